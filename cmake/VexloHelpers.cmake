@@ -1,0 +1,52 @@
+# Libraries collect every source file of their folders, so adding a class is adding its two files.
+function(vexlo_glob_sources out)
+    set(files)
+    foreach(dir IN LISTS ARGN)
+        file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
+        list(APPEND files ${found})
+    endforeach()
+    set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# Every tests/<layer>/tst_*.cpp becomes one QtTest executable registered with ctest, labelled by layer.
+# A test whose name contains "web" starts the web engine: it is labelled "web" too, and the sanitizer
+# run leaves it out.
+function(vexlo_add_tests layer)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+    foreach(src IN LISTS tests)
+        get_filename_component(name ${src} NAME_WE)
+        set(target ${layer}_${name})
+        add_executable(${target} ${src})
+        target_link_libraries(${target} PRIVATE ${ARG_LIBS} vexlo_test_support Qt6::Test)
+        add_test(NAME ${layer}/${name} COMMAND ${target})
+        set(labels ${layer})
+        if(name MATCHES "web")
+            list(APPEND labels web)
+        endif()
+        set_tests_properties(${layer}/${name} PROPERTIES LABELS "${labels}" TIMEOUT 300
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QPA_FONTDIR=/usr/share/fonts/truetype/wqy;VEXLO_TEST=1")
+    endforeach()
+endfunction()
+
+# A library of the sources in the given folders (relative to src/), linking LIBS publicly.
+# While a folder set is still empty the library is an interface library, so later layers link alike.
+function(vexlo_library name)
+    cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
+    set(dirs)
+    foreach(d IN LISTS ARG_DIRS)
+        list(APPEND dirs ${PROJECT_SOURCE_DIR}/src/${d})
+    endforeach()
+    vexlo_glob_sources(sources ${dirs})
+    set(compiled ${sources})
+    list(FILTER compiled INCLUDE REGEX "\\.(cpp|qrc)$")
+    if(compiled)
+        add_library(${name} STATIC ${sources})
+        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    else()
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+    endif()
+endfunction()
