@@ -1,0 +1,358 @@
+#include "WebView.h"
+
+#include "WebBridgeScheme.h"
+#include "platform/core/AppConfig.h"
+#include "platform/core/NetworkAccess.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QVBoxLayout>
+#include <QWebEngineCertificateError>
+#include <QWebEngineHistory>
+#include <QWebEngineHttpRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+Q_LOGGING_CATEGORY(lcWeb, "vexlo.web")
+
+namespace vexlo::platform {
+namespace {
+
+// The engine drops the body of a form POST to a custom scheme, and the bridge reads the body as the
+// query. Such submissions (by the user or by script) become GET navigations carrying the fields.
+const char kBridgeFormScript[] = R"JS((function() {
+    var prefix = '%1:';
+    function asNavigation(form) {
+        var action = String(form.action || '');
+        if (action.toLowerCase().indexOf(prefix) !== 0)
+            return false;
+        if (String(form.method || '').toLowerCase() !== 'post')
+            return false;
+        var body = new URLSearchParams(new FormData(form)).toString();
+        var target = action;
+        if (body)
+            target += (action.indexOf('?') >= 0 ? '&' : '?') + body;
+        window.location.href = target;
+        return true;
+    }
+    document.addEventListener('submit', function(event) {
+        if (!event.defaultPrevented && event.target instanceof HTMLFormElement && asNavigation(event.target))
+            event.preventDefault();
+    }, false);
+    var submit = HTMLFormElement.prototype.submit;
+    HTMLFormElement.prototype.submit = function() {
+        if (!asNavigation(this))
+            submit.call(this);
+    };
+})();)JS";
+
+WebNavigationType navigationType(QWebEnginePage::NavigationType type) {
+    switch (type) {
+    case QWebEnginePage::NavigationTypeLinkClicked:
+        return WebNavigationType::LinkClicked;
+    case QWebEnginePage::NavigationTypeFormSubmitted:
+        return WebNavigationType::FormSubmitted;
+    case QWebEnginePage::NavigationTypeBackForward:
+        return WebNavigationType::BackForward;
+    case QWebEnginePage::NavigationTypeReload:
+        return WebNavigationType::Reload;
+    default:
+        return WebNavigationType::Other;
+    }
+}
+
+bool isWebScheme(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// The engine only reports an unknown issuer when it does not know our sandbox CA. Such a chain is
+// accepted only when Qt's verifier, which trusts the system CAs plus the configured extra CA, finds
+// no fault in it for this host (dates and host name included). Every other error is refused, and
+// builds without an extra CA refuse everything.
+bool chainTrustedByExtraCa(const QWebEngineCertificateError& error) {
+    if (AppConfig::extraCaFile().isEmpty())
+        return false;
+    if (error.type() != QWebEngineCertificateError::CertificateAuthorityInvalid)
+        return false;
+    const QList<QSslCertificate> chain = error.certificateChain();
+    if (chain.isEmpty())
+        return false;
+    // The network stack installs the system + extra CA configuration as the default one, which is
+    // what QSslCertificate::verify checks against.
+    NetworkAccess::manager();
+    const QList<QSslError> errors = QSslCertificate::verify(chain, error.url().host());
+    return errors.isEmpty();
+}
+
+} // namespace
+
+class WebView::Page final : public QWebEnginePage {
+public:
+    Page(WebView* view) : QWebEnginePage(QWebEngineProfile::defaultProfile(), view), m_view(view) {
+        connect(this, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError& error) {
+            QWebEngineCertificateError e = error;
+            if (chainTrustedByExtraCa(e)) {
+                e.acceptCertificate();
+            } else {
+                qCInfo(lcWeb) << "certificate refused:" << e.type() << e.url().host();
+                e.rejectCertificate();
+            }
+        });
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+
+private:
+    WebView* m_view;
+};
+
+struct WebView::Private {
+    QWebEngineView* view = nullptr;
+    Page* page = nullptr;
+    NavigationDecider decider;
+    // Main-frame navigations we refused: the engine still reports them as aborted loads.
+    QList<QUrl> refused;
+    bool horizontalLocked = false;
+};
+
+bool WebView::Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    const WebNavigation navigation{url, navigationType(type), isMainFrame};
+    bool accept = false;
+    if (url.scheme().compare(WebBridgeScheme::name(), Qt::CaseInsensitive) == 0) {
+        // Bridge messages never load; the decider may act on them.
+        if (m_view->d->decider)
+            m_view->d->decider(navigation);
+        accept = false;
+    } else if (!isWebScheme(url)) {
+        // Frames may show about:blank/srcdoc documents; nothing else that is not the web loads.
+        accept = !isMainFrame && url.scheme() == QLatin1String("about");
+    } else {
+        accept = m_view->d->decider ? m_view->d->decider(navigation) : true;
+    }
+    if (isMainFrame) {
+        if (accept) {
+            m_view->d->refused.clear();
+        } else {
+            m_view->d->refused.append(url);
+            while (m_view->d->refused.size() > 16)
+                m_view->d->refused.removeFirst();
+        }
+    }
+    return accept;
+}
+
+void WebView::prepareBeforeApplication() {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    WebBridgeScheme::registerScheme();
+}
+
+WebView::WebView(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>()) {
+    WebBridgeScheme::installHandler();
+    d->view = new QWebEngineView(this);
+    d->page = new Page(this);
+    d->view->setPage(d->page);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(d->view);
+    setFocusProxy(d->view);
+
+    QWebEngineScript formScript;
+    formScript.setName(QStringLiteral("vexlo-bridge-forms"));
+    formScript.setSourceCode(QString::fromLatin1(kBridgeFormScript).arg(WebBridgeScheme::name()));
+    formScript.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    formScript.setWorldId(QWebEngineScript::MainWorld);
+    formScript.setRunsOnSubFrames(true);
+    d->page->scripts().insert(formScript);
+
+    connect(d->page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        const bool refused = d->refused.contains(info.url());
+        switch (info.status()) {
+        case QWebEngineLoadingInfo::LoadStartedStatus:
+            if (!refused)
+                emit loadStarted();
+            return;
+        case QWebEngineLoadingInfo::LoadSucceededStatus:
+            emit loadFinished();
+            return;
+        case QWebEngineLoadingInfo::LoadStoppedStatus:
+        case QWebEngineLoadingInfo::LoadFailedStatus:
+            break;
+        }
+        if (refused) {
+            d->refused.removeOne(info.url());
+            return;
+        }
+        // An HTTP error status still shows the server's page, as the phone's web view does.
+        if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+            emit loadFinished();
+            return;
+        }
+        WebLoadError error;
+        error.engineCode = info.status() == QWebEngineLoadingInfo::LoadStoppedStatus ? -3 : info.errorCode();
+        error.code = phoneErrorCode(int(info.errorDomain()), error.engineCode);
+        error.localizedDescription = info.errorString();
+        if (error.localizedDescription.isEmpty())
+            error.localizedDescription = QStringLiteral("net error %1").arg(error.engineCode);
+        qCInfo(lcWeb) << "load failed:" << error.engineCode << "->" << error.code;
+        emit loadFailed(error);
+    });
+    connect(d->page, &QWebEnginePage::titleChanged, this, &WebView::titleChanged);
+    connect(d->page, &QWebEnginePage::scrollPositionChanged, this, [this](const QPointF& position) {
+        if (d->horizontalLocked && position.x() > 0)
+            d->page->runJavaScript(QStringLiteral("window.scrollTo(0, window.scrollY);"));
+    });
+}
+
+WebView::~WebView() {
+    // The page goes before the view that shows it.
+    d->view->setPage(nullptr);
+    delete d->page;
+}
+
+void WebView::setNavigationDecider(NavigationDecider decider) {
+    d->decider = std::move(decider);
+}
+
+void WebView::load(const QUrl& url, const QList<std::pair<QByteArray, QByteArray>>& headers) {
+    if (!isWebScheme(url)) {
+        qCWarning(lcWeb) << "not loaded, not a web address:" << url.scheme();
+        return;
+    }
+    QWebEngineHttpRequest request(url);
+    for (const auto& [name, value] : headers)
+        request.setHeader(name, value);
+    d->page->load(request);
+}
+
+void WebView::reload() {
+    d->page->triggerAction(QWebEnginePage::Reload);
+}
+
+void WebView::stopLoading() {
+    d->page->triggerAction(QWebEnginePage::Stop);
+}
+
+bool WebView::canGoBack() const {
+    return d->page->history()->canGoBack();
+}
+
+bool WebView::canGoForward() const {
+    return d->page->history()->canGoForward();
+}
+
+void WebView::goBack() {
+    d->page->triggerAction(QWebEnginePage::Back);
+}
+
+void WebView::goForward() {
+    d->page->triggerAction(QWebEnginePage::Forward);
+}
+
+bool WebView::isLoading() const {
+    return d->page->isLoading();
+}
+
+QUrl WebView::url() const {
+    return d->page->url();
+}
+
+QString WebView::title() const {
+    return d->page->title();
+}
+
+void WebView::evaluateJavaScript(const QString& script, std::function<void(const QVariant&)> done) {
+    if (!done) {
+        d->page->runJavaScript(script);
+        return;
+    }
+    QPointer<WebView> self(this);
+    d->page->runJavaScript(script, [self, done = std::move(done)](const QVariant& result) {
+        if (self)
+            done(result);
+    });
+}
+
+void WebView::setHorizontalScrollLocked(bool locked) {
+    d->horizontalLocked = locked;
+}
+
+int WebView::phoneErrorCode(int engineDomain, int engineCode) {
+    switch (engineCode) {
+    case -3: // aborted: by another load, by stop, or by leaving
+        return kCancelled;
+    case -2:
+        return -1;
+    case -6:
+        return -1100;
+    case -7:
+    case -118:
+        return -1001;
+    case -8:
+        return -1103;
+    case -10:
+        return -1102;
+    case -21:
+    case -100:
+    case -101:
+    case -103:
+    case -324:
+        return -1005;
+    case -102:
+    case -104:
+    case -108:
+    case -109:
+        return -1004;
+    case -105:
+    case -137:
+        return -1003;
+    case -106:
+        return -1009;
+    case -107:
+    case -113:
+        return -1200;
+    case -110:
+        return -1206;
+    case -117:
+        return -1205;
+    case -201:
+        return -1201;
+    case -300:
+        return -1000;
+    case -301:
+    case -302:
+        return -1002;
+    case -310:
+        return -1007;
+    case -320:
+    case -379:
+        return -1011;
+    case -330:
+        return -1016;
+    default:
+        break;
+    }
+    switch (QWebEngineLoadingInfo::ErrorDomain(engineDomain)) {
+    case QWebEngineLoadingInfo::ConnectionErrorDomain:
+        return -1005;
+    case QWebEngineLoadingInfo::CertificateErrorDomain:
+        return -1202;
+    case QWebEngineLoadingInfo::HttpErrorDomain:
+        return -1011;
+    case QWebEngineLoadingInfo::DnsErrorDomain:
+        return -1003;
+    default:
+        return -1;
+    }
+}
+
+} // namespace vexlo::platform

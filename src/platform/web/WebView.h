@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QUrl>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace vexlo::platform {
+
+enum class WebNavigationType { LinkClicked, FormSubmitted, BackForward, Reload, Other };
+
+// One navigation about to start, as the phone's web view delegate is asked about it.
+struct WebNavigation {
+    QUrl url;
+    WebNavigationType type = WebNavigationType::Other;
+    bool isMainFrame = true;
+};
+
+// A failed page load in the phone's terms: `code` is the phone's URL error number (-1001 timed out,
+// -1004 cannot connect, -1202 untrusted certificate, -999 cancelled …); `engineCode` the engine's own.
+struct WebLoadError {
+    int code = 0;
+    int engineCode = 0;
+    QString localizedDescription;
+};
+
+// The phone's web view over the desktop web engine. Every navigation, the page's own and ours, is
+// put to the navigation decider first. A navigation the decider refuses is never reported as a
+// failed load; certificate errors are never overridden beyond the configured extra CA.
+class WebView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kCancelled = -999;
+
+    // Before QApplication exists: registers the bridge scheme and the engine's context sharing.
+    static void prepareBeforeApplication();
+
+    explicit WebView(QWidget* parent = nullptr);
+    ~WebView() override;
+
+    using NavigationDecider = std::function<bool(const WebNavigation&)>;
+    // Without a decider every http/https navigation loads.
+    void setNavigationDecider(NavigationDecider decider);
+
+    // Loads a page; `headers` are added to this one request only.
+    void load(const QUrl& url, const QList<std::pair<QByteArray, QByteArray>>& headers = {});
+    void reload();
+    void stopLoading();
+    bool canGoBack() const;
+    bool canGoForward() const;
+    void goBack();
+    void goForward();
+    bool isLoading() const;
+
+    QUrl url() const;
+    QString title() const;
+
+    // Runs a script in the page; `done` (optional) gets the result, never after this view is gone.
+    void evaluateJavaScript(const QString& script, std::function<void(const QVariant&)> done = {});
+
+    // Pages then cannot be scrolled sideways: a horizontal offset snaps back to 0.
+    void setHorizontalScrollLocked(bool locked);
+
+    // The engine's (domain, net error) pair as the phone's URL error code.
+    static int phoneErrorCode(int engineDomain, int engineCode);
+
+signals:
+    void loadStarted();
+    void loadFinished();
+    void loadFailed(const vexlo::platform::WebLoadError& error);
+    void titleChanged(const QString& title);
+
+private:
+    class Page;
+    friend class Page;
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace vexlo::platform
