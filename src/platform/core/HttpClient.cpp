@@ -1,0 +1,311 @@
+#include "HttpClient.h"
+
+#include "MainQueue.h"
+#include "NetworkAccess.h"
+#include "Timer.h"
+
+#include <QHttpMultiPart>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <algorithm>
+#include <atomic>
+
+Q_DECLARE_LOGGING_CATEGORY(lcNet)
+
+namespace vexlo::platform {
+namespace {
+
+// Unique across clients, so a handle never stands for two exchanges.
+std::atomic<HttpClient::OperationId> g_nextOperation{1};
+
+int errorCodeFor(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return HttpError::kCannotConnect;
+    case QNetworkReply::HostNotFoundError:
+        return HttpError::kCannotFindHost;
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return HttpError::kConnectionLost;
+    case QNetworkReply::TimeoutError:
+        return HttpError::kTimedOut;
+    case QNetworkReply::SslHandshakeFailedError:
+        return HttpError::kServerCertificateUntrusted;
+    case QNetworkReply::ProtocolUnknownError:
+        return HttpError::kBadUrl;
+    default:
+        return HttpError::kUnknown;
+    }
+}
+
+QString mediaType(const QNetworkReply* reply) {
+    const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    return type.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+}
+
+bool isJsonDocument(const QByteArray& body) {
+    QJsonParseError error{};
+    QJsonDocument::fromJson(body, &error);
+    return error.error == QJsonParseError::NoError;
+}
+
+bool hasLineBreak(const QString& text) {
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+}
+
+// A name inside a quoted Content-Disposition parameter.
+QByteArray quoted(const QString& name) {
+    QByteArray out = name.toUtf8();
+    out.replace('"', "%22").replace('\r', "").replace('\n', "");
+    return out;
+}
+
+} // namespace
+
+HttpClient::HttpClient(QObject* parent) : QObject(parent) {}
+
+HttpClient::~HttpClient() {
+    for (auto& op : m_operations)
+        dropReply(*op);
+}
+
+HttpClient::OperationId HttpClient::post(const QString& url, const HttpParams& params, SuccessHandler onSuccess,
+                                         FailureHandler onFailure) {
+    return start(QStringLiteral("POST"), url, params, false, std::nullopt, std::move(onSuccess), std::move(onFailure));
+}
+
+HttpClient::OperationId HttpClient::get(const QString& url, const HttpParams& params, SuccessHandler onSuccess,
+                                        FailureHandler onFailure) {
+    return start(QStringLiteral("GET"), url, params, false, std::nullopt, std::move(onSuccess), std::move(onFailure));
+}
+
+HttpClient::OperationId HttpClient::postMultipart(const QString& url, const HttpParams& fields,
+                                                  const std::optional<HttpFilePart>& file, SuccessHandler onSuccess,
+                                                  FailureHandler onFailure) {
+    return start(QStringLiteral("POST"), url, fields, true, file, std::move(onSuccess), std::move(onFailure));
+}
+
+QByteArray HttpClient::encodeForm(const HttpParams& params) {
+    QByteArray out;
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        if (!out.isEmpty())
+            out += '&';
+        out += QUrl::toPercentEncoding(it.key()) + '=' + QUrl::toPercentEncoding(it.value());
+    }
+    return out;
+}
+
+QString HttpClient::appendQuery(const QString& url, const HttpParams& params) {
+    if (params.isEmpty())
+        return url;
+    QUrl u(url);
+    const QString encoded = QString::fromLatin1(encodeForm(params));
+    u.setQuery(u.hasQuery() ? u.query(QUrl::FullyEncoded) + QLatin1Char('&') + encoded : encoded, QUrl::TolerantMode);
+    return u.toString(QUrl::FullyEncoded);
+}
+
+void HttpClient::setHeader(const QString& name, const QString& value) {
+    for (auto& h : m_headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0) {
+            h.second = value;
+            return;
+        }
+    }
+    m_headers.append({name, value});
+}
+
+void HttpClient::removeHeader(const QString& name) {
+    m_headers.removeIf([&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+bool HttpClient::hasHeader(const QString& name) const {
+    return std::any_of(m_headers.cbegin(), m_headers.cend(),
+                       [&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+QString HttpClient::header(const QString& name) const {
+    for (const auto& h : m_headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    }
+    return {};
+}
+
+void HttpClient::setAcceptedContentTypes(const QStringList& types) {
+    m_acceptedTypes.clear();
+    for (const QString& t : types)
+        m_acceptedTypes << t.trimmed().toLower();
+}
+
+QNetworkRequest HttpClient::makeRequest(const QUrl& url) const {
+    QNetworkRequest request(url);
+    for (const auto& [name, value] : m_headers) {
+        // A value that came from a server (the ticket) must never add header lines of its own.
+        if (hasLineBreak(name) || hasLineBreak(value)) {
+            qCWarning(lcNet) << "header with a line break left out:" << name;
+            continue;
+        }
+        QByteArray raw = value.toUtf8();
+        if (raw.isNull())
+            raw = QByteArray("", 0); // a null value would remove the header instead of sending it empty
+        request.setRawHeader(name.toLatin1(), raw);
+    }
+    return request;
+}
+
+HttpClient::OperationId HttpClient::start(const QString& method, const QString& url, const HttpParams& params,
+                                          bool multipart, const std::optional<HttpFilePart>& file,
+                                          SuccessHandler onSuccess, FailureHandler onFailure) {
+    const OperationId id = g_nextOperation++;
+    const bool paramsInQuery =
+        method == QLatin1String("GET") || (!multipart && m_postEncoding == PostEncoding::UrlQuery);
+    const QUrl target(paramsInQuery ? appendQuery(url, params) : url);
+    const QString scheme = target.scheme().toLower();
+    if (!target.isValid() || target.host().isEmpty() ||
+        (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+        qCWarning(lcNet) << "not a web address:" << target.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+        failLater(id, std::move(onFailure), {HttpError::kBadUrl, 0, QStringLiteral("bad URL")});
+        return id;
+    }
+
+    QNetworkAccessManager* manager = NetworkAccess::manager();
+    QNetworkRequest request = makeRequest(target);
+    QNetworkReply* reply = nullptr;
+    if (method == QLatin1String("GET")) {
+        reply = manager->get(request);
+    } else if (multipart) {
+        auto* parts = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        for (auto it = params.cbegin(); it != params.cend(); ++it) {
+            QHttpPart part;
+            part.setRawHeader("Content-Disposition", "form-data; name=\"" + quoted(it.key()) + '"');
+            part.setBody(it.value().toUtf8());
+            parts->append(part);
+        }
+        if (file) {
+            QHttpPart part;
+            part.setRawHeader("Content-Disposition", "form-data; name=\"" + quoted(file->name) + "\"; filename=\"" +
+                                                         quoted(file->fileName) + '"');
+            part.setRawHeader("Content-Type", file->contentType.toLatin1());
+            part.setBody(file->data);
+            parts->append(part);
+        }
+        reply = manager->post(request, parts);
+        parts->setParent(reply);
+    } else if (paramsInQuery) {
+        // No body at all, as the JSON serializer sends it.
+        reply = manager->sendCustomRequest(request, "POST");
+    } else {
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"));
+        reply = manager->post(request, encodeForm(params));
+    }
+
+    auto op = std::make_shared<Operation>();
+    op->reply = reply;
+    op->onSuccess = std::move(onSuccess);
+    op->onFailure = std::move(onFailure);
+    m_operations.insert(id, op);
+    watch(id);
+    return id;
+}
+
+void HttpClient::watch(OperationId id) {
+    const auto op = m_operations.value(id);
+    QNetworkReply* reply = op->reply;
+    connect(reply, &QNetworkReply::finished, this, [this, id] { onFinished(id); });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, id] { restartTimer(id); });
+    connect(reply, &QNetworkReply::uploadProgress, this, [this, id] { restartTimer(id); });
+    op->timer = std::make_unique<Timer>();
+    restartTimer(id);
+}
+
+void HttpClient::restartTimer(OperationId id) {
+    const auto op = m_operations.value(id);
+    if (!op || !op->timer)
+        return;
+    op->timer->start(m_timeoutMs, false, [this, id] { onTimeout(id); });
+}
+
+void HttpClient::dropReply(Operation& op) {
+    if (op.timer) {
+        op.timer->stop();
+        // It may be the timer whose callback is running now.
+        op.timer.release()->deleteLater();
+    }
+    if (QNetworkReply* reply = op.reply) {
+        reply->disconnect();
+        // abort() emits finished() at once; nothing listens any more.
+        if (reply->isRunning())
+            reply->abort();
+        reply->deleteLater();
+    }
+    op.reply = nullptr;
+}
+
+void HttpClient::onFinished(OperationId id) {
+    const auto op = m_operations.take(id);
+    if (!op)
+        return;
+    QNetworkReply* reply = op->reply;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QNetworkReply::NetworkError networkError = reply->error();
+    const QByteArray body = reply->readAll();
+    const QString type = mediaType(reply);
+    const QString where = reply->url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+    dropReply(*op);
+
+    std::optional<HttpError> error;
+    if (status == 0) {
+        error = HttpError{errorCodeFor(networkError), 0, QStringLiteral("transport error %1").arg(int(networkError))};
+    } else if (status < 200 || status > 299) {
+        error = HttpError{HttpError::kBadServerResponse, status, QStringLiteral("HTTP status %1").arg(status)};
+    } else if (!m_acceptedTypes.isEmpty() && !(type.isEmpty() && body.isEmpty()) && !m_acceptedTypes.contains(type)) {
+        error = HttpError{HttpError::kUnacceptableContent, status, QStringLiteral("content type %1").arg(type)};
+    } else if (m_requireJson && !body.trimmed().isEmpty() && !isJsonDocument(body)) {
+        error = HttpError{HttpError::kMalformedJson, status, QStringLiteral("reply is not JSON")};
+    }
+
+    // Reporting comes last: the handler may delete this client.
+    if (error) {
+        qCDebug(lcNet) << "request failed:" << where << error->code << error->description;
+        if (op->onFailure)
+            op->onFailure(id, *error);
+    } else if (op->onSuccess) {
+        op->onSuccess(id, body);
+    }
+}
+
+void HttpClient::onTimeout(OperationId id) {
+    const auto op = m_operations.take(id);
+    if (!op)
+        return;
+    qCDebug(lcNet) << "request timed out after" << m_timeoutMs << "ms";
+    dropReply(*op);
+    if (op->onFailure)
+        op->onFailure(id, {HttpError::kTimedOut, 0, QStringLiteral("timed out")});
+}
+
+void HttpClient::cancelAll() {
+    auto ops = std::exchange(m_operations, {});
+    QList<OperationId> ids = ops.keys();
+    std::sort(ids.begin(), ids.end());
+    for (OperationId id : ids) {
+        auto& op = ops[id];
+        dropReply(*op);
+        failLater(id, std::move(op->onFailure), {HttpError::kCancelled, 0, QStringLiteral("cancelled")});
+    }
+}
+
+void HttpClient::failLater(OperationId id, FailureHandler onFailure, HttpError error) {
+    if (!onFailure)
+        return;
+    MainQueue::post([id, onFailure = std::move(onFailure), error] { onFailure(id, error); }, this);
+}
+
+} // namespace vexlo::platform
