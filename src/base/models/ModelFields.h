@@ -3,9 +3,11 @@
 #include "base/models/JsonRead.h"
 #include "base/models/ReplyModel.h"
 
+#include <QHash>
 #include <QList>
 
 #include <functional>
+#include <initializer_list>
 #include <variant>
 #include <vector>
 
@@ -25,7 +27,22 @@ template <class M> struct Field {
     bool isList = false; // for a ModelSlot: a list of models
 };
 
-template <class M> using FieldTable = std::vector<Field<M>>;
+// The fields of one model class, found by key in constant time.
+template <class M> class FieldTable {
+public:
+    FieldTable(std::initializer_list<Field<M>> fields) : m_fields(fields) {
+        for (qsizetype i = 0; i < qsizetype(m_fields.size()); ++i)
+            m_index.insert(m_fields[size_t(i)].key, i);
+    }
+    const Field<M>* find(const QString& key) const {
+        const auto it = m_index.constFind(key);
+        return it == m_index.cend() ? nullptr : &m_fields[size_t(*it)];
+    }
+
+private:
+    std::vector<Field<M>> m_fields;
+    QHash<QString, qsizetype> m_index;
+};
 
 template <class M> Field<M> text(const char* key, QString M::*member) {
     return {QString::fromLatin1(key), member};
@@ -60,8 +77,14 @@ template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 // Fills `m` from `object` by its field table. Absent keys, null and wrong types leave a field as it
 // was (empty text, 0, no model, empty list); a list element that is not an object is skipped.
 template <class M> void fill(M& m, const QJsonObject& object, const FieldTable<M>& table) {
-    for (const Field<M>& field : table) {
-        const QJsonValue value = object.value(field.key);
+    // One pass over the reply's keys: QJsonObject::value() is a linear search, and a lookup per field
+    // made a large home reply quadratic.
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const Field<M>* found = table.find(it.key());
+        if (!found)
+            continue;
+        const Field<M>& field = *found;
+        const QJsonValue value = it.value();
         if (value.isUndefined() || value.isNull())
             continue;
         std::visit(Overloaded{
