@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Site.h"
+
+#include <filesystem>
+
+namespace vexlo::sandbox {
+
+class Store;
+
+// www.vexlo.localhost: the version record, pages, the pictures and uploaded feedback photos; other
+// pages come as static files from the web folder.
+class WebSite : public Site {
+public:
+    WebSite(Store& store, int port, std::filesystem::path webDir);
+    bool handle(const httplib::Request& req, httplib::Response& res) override;
+
+private:
+    void lastVersion(const httplib::Request& req, httplib::Response& res);
+    bool image(const std::string& path, httplib::Response& res);
+    bool uploadedPicture(const std::string& path, httplib::Response& res);
+    bool staticFile(const std::string& path, httplib::Response& res);
+    void page(httplib::Response& res, const std::string& title, const std::string& body);
+
+    Store& m_store;
+    std::filesystem::path m_webDir;
+};
+
+} // namespace vexlo::sandbox

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <memory>
+
+class QNetworkAccessManager;
+class QProcess;
+class QTemporaryDir;
+
+namespace vexlo::test {
+
+// A private vexlo-sandbox for one test process: its own state folder and in-memory database, any
+// free port. start() also points the app's endpoints at it and makes the app trust its CA.
+class SandboxProcess {
+public:
+    SandboxProcess();
+    ~SandboxProcess(); // stops the process
+
+    // Starts VEXLO_SANDBOX_BIN with a temporary state folder, --memory, port 0 and an untrusted port;
+    // waits for "listening"; then sets platform::AppConfig's port and extra-CA overrides.
+    // Returns false (with a qWarning) on failure.
+    bool start();
+    void stop();
+
+    int port() const { return m_port; }
+    // A port whose certificate comes from a CA nobody trusts.
+    int untrustedPort() const { return m_untrustedPort; }
+    QString caFile() const;
+    // https://<host>:<port><path>
+    QString url(const QString& host, const QString& path) const;
+    // A loopback port nobody listens on.
+    static int closedPort();
+
+    // Test hooks; synchronous (a local event loop over a manager of their own that trusts caFile()).
+    QJsonArray requestLog();
+    void clearLog();
+    // {"status", "body", "contentType", "delayMs", "hang", "reset", "times"} for requests to `path` on any host.
+    bool setFault(const QString& path, const QJsonObject& fault);
+    void clearFaults();
+    QString lastSmsCode(const QString& phone);
+    // The code of the picture the account service drew for `vcodekey`.
+    QString pictureCode(const QString& vcodekey);
+    // The record "/api/lastVersion" serves from now on.
+    bool setVersion(const QJsonObject& record);
+    // The "data" "/api/cfloanmoney/show" serves from now on (addresses may use "@WEB@" for the web base).
+    bool setHomeData(const QJsonObject& data);
+    // A valid ticket for the user, who is made with that password when missing.
+    QString makeTicket(const QString& phone, const QString& password);
+    // The plain text of a "password"/"mobile" value as the client encrypted it.
+    QString decrypt(const QString& cipherText, bool* ok = nullptr);
+
+    // The entries of requestLog() whose path equals `path`.
+    QJsonArray requestsTo(const QString& path);
+
+private:
+    // The hook's reply as JSON (an object or an array), or an undefined value on failure.
+    QJsonValue call(const QByteArray& method, const QString& path, const QJsonObject& body = {});
+
+    std::unique_ptr<QTemporaryDir> m_state;
+    std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+    int m_port = -1;
+    int m_untrustedPort = -1;
+};
+
+} // namespace vexlo::test
