@@ -1,11 +1,246 @@
 #include "AccountService.h"
 
+#include "Envelope.h"
+#include "FieldCipher.h"
+#include "FormFields.h"
+#include "PngImages.h"
+#include "Store.h"
+
 #include <httplib.h>
 
-namespace vexlo::sandbox {
+#include <QJsonObject>
 
-bool AccountService::handle(const httplib::Request&, httplib::Response&) {
-    return false;
+namespace vexlo::sandbox {
+namespace {
+
+const char* const kSource = "vexlo-ios";
+const std::string kPurposeLogin = "0", kPurposeRegister = "1", kPurposeReset = "4";
+
+bool isPhone(const std::string& phone) {
+    return phone.size() == 11 && phone[0] == '1' && phone.find_first_not_of("0123456789") == std::string::npos;
+}
+
+QString q(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// The ticket as the "PPU" header, or as the "PPU" cookie that web pages carry.
+std::string ticketOf(const httplib::Request& req) {
+    if (req.has_header("PPU"))
+        return req.get_header_value("PPU");
+    const std::string cookies = "; " + req.get_header_value("Cookie");
+    const auto at = cookies.find("; PPU=");
+    if (at == std::string::npos)
+        return {};
+    const auto start = at + 6;
+    return cookies.substr(start, cookies.find(';', start) - start);
+}
+
+} // namespace
+
+bool AccountService::handle(const httplib::Request& req, httplib::Response& res) {
+    const std::string& path = req.path;
+    if (path == "/validcode/get" && req.method == "GET") {
+        picture(req, res);
+        return true;
+    }
+    if (path == "/uimodifypassword/ui" && req.method == "GET") {
+        modifyPasswordPage(req, res);
+        return true;
+    }
+    if (req.method != "POST")
+        return false;
+    using Route = void (AccountService::*)(const httplib::Request&, httplib::Response&);
+    static const std::map<std::string, Route> kRoutes = {
+        {"/login/dologin", &AccountService::passwordLogin},
+        {"/mobile/getcode", &AccountService::smsCode},
+        {"/mobile/login", &AccountService::smsLogin},
+        {"/mobile/doreg", &AccountService::registration},
+        {"/mobile/resetpassword", &AccountService::resetPassword},
+        {"/ppu/validate", &AccountService::validateTicket},
+    };
+    const auto route = kRoutes.find(path);
+    if (route == kRoutes.end())
+        return false;
+    if (FormFields::value(req, "source") != kSource) {
+        Envelope::send(res, 1, q("参数错误"));
+        return true;
+    }
+    // Encrypted phone numbers come with the key version; only the password login leaves it out.
+    if (path.rfind("/mobile/", 0) == 0 && !FormFields::value(req, "mobile").empty() &&
+        FormFields::value(req, "rsakeyversion") != "1") {
+        Envelope::send(res, 1, q("参数错误"));
+        return true;
+    }
+    (this->*route->second)(req, res);
+    return true;
+}
+
+std::string AccountService::decrypted(const httplib::Request& req, const char* name) const {
+    return m_cipher.decrypt(FormFields::value(req, name)).value_or(std::string());
+}
+
+void AccountService::askForPicture(httplib::Response& res) {
+    std::string key;
+    m_store.issuePictureCode(&key);
+    Envelope::send(res, 785, q("请输入图片验证码"), QJsonObject{{"vcodekey", QString::fromStdString(key)}});
+}
+
+bool AccountService::pictureCodeGiven(const httplib::Request& req) {
+    const std::string code = FormFields::value(req, "validcode");
+    const std::string key = FormFields::value(req, "vcodekey");
+    return !code.empty() && !key.empty() && m_store.consumePictureCode(key, code);
+}
+
+void AccountService::sendTicket(httplib::Response& res, const std::string& phone) {
+    Envelope::send(res, 0, q("成功"), QJsonObject{{"ppu", QString::fromStdString(m_store.issueTicket(phone))}});
+}
+
+void AccountService::passwordLogin(const httplib::Request& req, httplib::Response& res) {
+    const std::string phone = FormFields::value(req, "username");
+    const std::string password = decrypted(req, "password");
+    if (phone.empty() || password.empty()) {
+        Envelope::send(res, 1, q("请输入手机号和密码"));
+        return;
+    }
+    int failures = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        failures = m_loginFailures[phone];
+    }
+    if (failures >= kLoginFailuresBeforePicture) {
+        const bool hasCode = !FormFields::value(req, "validcode").empty();
+        if (!hasCode) {
+            askForPicture(res);
+            return;
+        }
+        if (!pictureCodeGiven(req)) {
+            Envelope::send(res, 786, q("图片验证码错误"));
+            return;
+        }
+    }
+    if (!m_store.checkPassword(phone, password)) {
+        std::lock_guard lock(m_mutex);
+        ++m_loginFailures[phone];
+        Envelope::send(res, 2, q("用户名或密码错误"));
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_loginFailures.erase(phone);
+    }
+    sendTicket(res, phone);
+}
+
+void AccountService::smsCode(const httplib::Request& req, httplib::Response& res) {
+    const std::string phone = decrypted(req, "mobile");
+    const std::string purpose = FormFields::value(req, "codetype");
+    if (!isPhone(phone) || (purpose != kPurposeLogin && purpose != kPurposeRegister && purpose != kPurposeReset)) {
+        Envelope::send(res, 1, q("请输入正确的手机号"));
+        return;
+    }
+    const bool known = m_store.hasUser(phone);
+    if (purpose == kPurposeRegister && known) {
+        Envelope::send(res, 3, q("该手机号已注册"));
+        return;
+    }
+    if (purpose != kPurposeRegister && !known) {
+        Envelope::send(res, 3, q("该手机号未注册"));
+        return;
+    }
+    const int recent = m_store.smsCountSince(phone, Store::now() - kSmsWindowSeconds);
+    if (recent >= kSmsCodesBeforePicture && !pictureCodeGiven(req)) {
+        askForPicture(res);
+        return;
+    }
+    const Store::SmsCode sms = m_store.issueSmsCode(phone, purpose);
+    Envelope::send(res, 0, q("验证码已发送"), QJsonObject{{"tokencode", QString::fromStdString(sms.token)}});
+}
+
+void AccountService::smsLogin(const httplib::Request& req, httplib::Response& res) {
+    const std::string phone = decrypted(req, "mobile");
+    if (phone.empty()) {
+        Envelope::send(res, 1, q("参数错误"));
+        return;
+    }
+    if (!m_store.consumeSmsCode(phone, kPurposeLogin, FormFields::value(req, "mobilecode"),
+                                FormFields::value(req, "tokencode"))) {
+        Envelope::send(res, 5, q("短信验证码错误"));
+        return;
+    }
+    sendTicket(res, phone);
+}
+
+void AccountService::registration(const httplib::Request& req, httplib::Response& res) {
+    const std::string phone = decrypted(req, "mobile");
+    const std::string password = decrypted(req, "password");
+    if (phone.empty() || password.empty()) {
+        Envelope::send(res, 1, q("参数错误"));
+        return;
+    }
+    if (m_store.hasUser(phone)) {
+        Envelope::send(res, 3, q("该手机号已注册"));
+        return;
+    }
+    if (!m_store.consumeSmsCode(phone, kPurposeRegister, FormFields::value(req, "mobilecode"),
+                                FormFields::value(req, "tokencode"))) {
+        Envelope::send(res, 5, q("短信验证码错误"));
+        return;
+    }
+    m_store.createUser(phone, password);
+    sendTicket(res, phone);
+}
+
+void AccountService::resetPassword(const httplib::Request& req, httplib::Response& res) {
+    const std::string phone = decrypted(req, "mobile");
+    const std::string password = decrypted(req, "password");
+    if (phone.empty() || password.empty()) {
+        Envelope::send(res, 1, q("参数错误"));
+        return;
+    }
+    if (!m_store.consumeSmsCode(phone, kPurposeReset, FormFields::value(req, "mobilecode"),
+                                FormFields::value(req, "tokencode"))) {
+        Envelope::send(res, 5, q("短信验证码错误"));
+        return;
+    }
+    if (!m_store.setPassword(phone, password)) {
+        Envelope::send(res, 3, q("该手机号未注册"));
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_loginFailures.erase(phone);
+    }
+    sendTicket(res, phone);
+}
+
+void AccountService::validateTicket(const httplib::Request& req, httplib::Response& res) {
+    const auto phone = m_store.ticketOwner(ticketOf(req));
+    if (!phone) {
+        Envelope::send(res, 514, q("登录已失效，请重新登录"));
+        return;
+    }
+    sendTicket(res, *phone);
+}
+
+void AccountService::picture(const httplib::Request& req, httplib::Response& res) {
+    const auto code = m_store.pictureCode(FormFields::value(req, "vcodekey"));
+    if (!code) {
+        Envelope::send(res, 1, q("验证码已失效"));
+        return;
+    }
+    res.set_content(PngImages::pictureCode(*code), "image/png");
+}
+
+void AccountService::modifyPasswordPage(const httplib::Request& req, httplib::Response& res) {
+    const bool loggedIn = m_store.ticketOwner(ticketOf(req)).has_value();
+    res.set_content(
+        std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>修改密码</title></head><body>") +
+            (loggedIn ? "<form method=\"post\" action=\"/uimodifypassword/do\"><input type=\"password\" "
+                        "name=\"old\"><input type=\"password\" name=\"new\"><button>确定</button></form>"
+                      : "<p>请先登录</p>") +
+            "</body></html>",
+        "text/html;charset=UTF-8");
 }
 
 } // namespace vexlo::sandbox

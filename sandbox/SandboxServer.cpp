@@ -141,11 +141,14 @@ void SandboxServer::stop() {
         m_stopping = true;
     }
     m_stopWake.notify_all();
+    // All listeners are told first, so their accept loops wind down side by side.
     for (Listener& l : m_listeners) {
-        if (l.thread.joinable()) {
+        if (l.thread.joinable())
             l.server->stop();
+    }
+    for (Listener& l : m_listeners) {
+        if (l.thread.joinable())
             l.thread.join();
-        }
     }
     m_listeners.clear();
     m_store.close();

@@ -103,6 +103,7 @@ private slots:
     void versionRecordIsServedAndReplaced();
     void feedbackNeedsItsContent();
     void decryptsWhatTheClientEncrypts();
+    void accountServiceRegistersAndLogsIn();
 
 private:
     Answer fetch(const QByteArray& method, const QString& url, const QByteArray& body = {},
@@ -527,6 +528,77 @@ void TestSandbox::decryptsWhatTheClientEncrypts() {
         m_sandbox.decrypt(bad, &ok);
         QVERIFY(!ok);
     }
+}
+
+void TestSandbox::accountServiceRegistersAndLogsIn() {
+    const QByteArray phone = "13700001111";
+    auto form = [](const QList<QPair<QString, QString>>& fields) {
+        QUrlQuery query;
+        query.addQueryItem("source", "vexlo-ios");
+        for (const auto& [name, value] : fields)
+            query.addQueryItem(name, QString(value).replace('+', "%2B"));
+        return query.toString(QUrl::FullyEncoded).toUtf8();
+    };
+    auto passport = [&](const char* path, const QByteArray& body) {
+        return fetch("POST", m_sandbox.url("passport.vexlo.localhost", path), body).json();
+    };
+    const QString mobile = encryptLikeTheClient(phone);
+
+    // Registration: SMS code, then the account with an encrypted phone number and password.
+    QJsonObject reply =
+        passport("/mobile/getcode", form({{"mobile", mobile}, {"codetype", "1"}, {"rsakeyversion", "1"}}));
+    QCOMPARE(reply["code"].toInt(-1), 0);
+    const QString token = reply["data"].toObject()["tokencode"].toString();
+    const QString code = m_sandbox.lastSmsCode(phone);
+    QCOMPARE(code.size(), 6);
+    QCOMPARE(passport("/mobile/doreg", form({{"mobile", mobile},
+                                             {"mobilecode", "000000"},
+                                             {"tokencode", token},
+                                             {"password", encryptLikeTheClient("pass123")},
+                                             {"rsakeyversion", "1"}}))["code"]
+                 .toInt(-1),
+             5);
+    reply = passport("/mobile/doreg", form({{"mobile", mobile},
+                                            {"mobilecode", code},
+                                            {"tokencode", token},
+                                            {"password", encryptLikeTheClient("pass123")},
+                                            {"rsakeyversion", "1"}}));
+    QCOMPARE(reply["code"].toInt(-1), 0);
+    QVERIFY(!reply["data"].toObject()["ppu"].toString().isEmpty());
+    QCOMPARE(passport("/mobile/getcode", form({{"mobile", mobile}, {"codetype", "1"}, {"rsakeyversion", "1"}}))["code"]
+                 .toInt(-1),
+             3);
+
+    // Password login: wrong passwords lead to a picture code, which lets the right password in.
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(
+            passport("/login/dologin", form({{"username", phone}, {"password", encryptLikeTheClient("nope")}}))["code"]
+                .toInt(-1),
+            2);
+    }
+    reply = passport("/login/dologin", form({{"username", phone}, {"password", encryptLikeTheClient("pass123")}}));
+    QCOMPARE(reply["code"].toInt(-1), 785);
+    const QString vcodekey = reply["data"].toObject()["vcodekey"].toString();
+    QUrlQuery pictureQuery{{"source", "vexlo-ios"}, {"vcodekey", vcodekey}};
+    const Answer picture = fetch("GET", m_sandbox.url("passport.vexlo.localhost", "/validcode/get?") +
+                                            pictureQuery.toString(QUrl::FullyEncoded));
+    QVERIFY(picture.body.startsWith("\x89PNG"));
+    reply = passport("/login/dologin", form({{"username", phone},
+                                             {"password", encryptLikeTheClient("pass123")},
+                                             {"codetype", "0"},
+                                             {"validcode", m_sandbox.pictureCode(vcodekey)},
+                                             {"vcodekey", vcodekey}}));
+    QCOMPARE(reply["code"].toInt(-1), 0);
+    const QString ppu = reply["data"].toObject()["ppu"].toString();
+
+    // The ticket check answers a fresh ticket; an unknown one is refused.
+    const QString check = m_sandbox.url("passport.vexlo.localhost", "/ppu/validate");
+    reply = fetch("POST", check, form({}), {{"PPU", ppu.toUtf8()}}).json();
+    QCOMPARE(reply["code"].toInt(-1), 0);
+    QVERIFY(!reply["data"].toObject()["ppu"].toString().isEmpty());
+    QCOMPARE(fetch("POST", check, form({}), {{"PPU", "forged"}}).json()["code"].toInt(-1), 514);
+    // Requests without "source" are refused.
+    QCOMPARE(fetch("POST", check, {}, {{"PPU", ppu.toUtf8()}}).json()["code"].toInt(-1), 1);
 }
 
 VEXLO_TEST_CORE_MAIN(TestSandbox)

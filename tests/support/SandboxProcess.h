@@ -38,6 +38,8 @@ public:
     QJsonArray requestLog();
     void clearLog();
     // {"status", "body", "contentType", "delayMs", "hang", "reset", "times"} for requests to `path` on any host.
+    // Qt resends a request whose connection closed before any answer (up to three times), so a "reset"
+    // limited by "times" may go unnoticed; and with HTTP/2 allowed, Qt 6.4 never finishes such a reply.
     bool setFault(const QString& path, const QJsonObject& fault);
     void clearFaults();
     QString lastSmsCode(const QString& phone);
