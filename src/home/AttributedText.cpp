@@ -1,0 +1,46 @@
+#include "AttributedText.h"
+
+namespace vexlo {
+
+AttributedText::AttributedText(const QString& text) : m_text(text), m_styles(text.size()) {}
+
+void AttributedText::setColor(qsizetype start, qsizetype length, const QColor& color) {
+    const qsizetype from = std::max<qsizetype>(0, start);
+    const qsizetype to = std::min<qsizetype>(m_text.size(), start + std::max<qsizetype>(0, length));
+    for (qsizetype i = from; i < to; ++i)
+        m_styles[i].color = color;
+}
+
+void AttributedText::setFontPixelSize(qsizetype start, qsizetype length, int pixels) {
+    const qsizetype from = std::max<qsizetype>(0, start);
+    const qsizetype to = std::min<qsizetype>(m_text.size(), start + std::max<qsizetype>(0, length));
+    for (qsizetype i = from; i < to; ++i)
+        m_styles[i].pixels = pixels;
+}
+
+QString AttributedText::toHtml() const {
+    // pre-wrap keeps the text's own spaces, as a plain label would show them.
+    QString html = QStringLiteral("<span style=\"white-space:pre-wrap\">");
+    qsizetype i = 0;
+    while (i < m_text.size()) {
+        qsizetype j = i + 1;
+        while (j < m_text.size() && m_styles[j] == m_styles[i])
+            ++j;
+        const Style& style = m_styles[i];
+        const QString chunk = m_text.mid(i, j - i).toHtmlEscaped();
+        QString css;
+        if (style.color)
+            css += QStringLiteral("color:%1;").arg(style.color->name(QColor::HexRgb));
+        if (style.pixels)
+            css += QStringLiteral("font-size:%1px;").arg(*style.pixels);
+        if (css.isEmpty())
+            html += chunk;
+        else
+            html += QStringLiteral("<span style=\"%1\">%2</span>").arg(css, chunk);
+        i = j;
+    }
+    html += QStringLiteral("</span>");
+    return html;
+}
+
+} // namespace vexlo

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace vexlo {
+
+// One label text with colours and font sizes on character ranges, turned into the label's rich
+// text. Every run of the text is HTML-escaped: server text stays text, whatever it holds.
+class AttributedText {
+public:
+    explicit AttributedText(const QString& text = {});
+
+    const QString& text() const { return m_text; }
+    // Ranges are clipped to the text; a later range replaces an earlier one where they overlap.
+    void setColor(qsizetype start, qsizetype length, const QColor& color);
+    void setFontPixelSize(qsizetype start, qsizetype length, int pixels);
+    QString toHtml() const;
+
+private:
+    struct Style {
+        std::optional<QColor> color;
+        std::optional<int> pixels;
+        bool operator==(const Style&) const = default;
+    };
+    QString m_text;
+    QList<Style> m_styles;
+};
+
+} // namespace vexlo

@@ -1,0 +1,158 @@
+#include "ImageDownloadCache.h"
+
+#include "platform/core/NetworkAccess.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+Q_LOGGING_CATEGORY(lcImages, "vexlo.images")
+
+namespace vexlo::platform {
+namespace {
+
+constexpr char kUrlProperty[] = "vexloImageUrl";
+constexpr qint64 kMaxImageBytes = 16 * 1024 * 1024;
+constexpr int kTimeoutMs = 100'000;
+constexpr int kMemoryBudgetKb = 64 * 1024;
+
+int costKb(const QPixmap& pixmap) {
+    const qint64 bytes = qint64(pixmap.width()) * pixmap.height() * std::max(1, pixmap.depth() / 8);
+    return int(std::max<qint64>(1, bytes / 1024));
+}
+
+} // namespace
+
+ImageDownloadCache& ImageDownloadCache::shared() {
+    static ImageDownloadCache* cache = new ImageDownloadCache(QCoreApplication::instance());
+    return *cache;
+}
+
+ImageDownloadCache::ImageDownloadCache(QObject* parent) : QObject(parent), m_memory(kMemoryBudgetKb) {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (!base.isEmpty())
+        m_diskDir = base + QStringLiteral("/images");
+}
+
+void ImageDownloadCache::setDiskDirectory(const QString& path) {
+    m_diskDir = path;
+}
+
+void ImageDownloadCache::clearMemory() {
+    m_memory.clear();
+}
+
+QUrl ImageDownloadCache::requestedUrl(const QLabel* view) {
+    return view ? view->property(kUrlProperty).toUrl() : QUrl();
+}
+
+bool ImageDownloadCache::isLoadable(const QUrl& url) {
+    // Addresses come from the server: only web addresses are fetched, never local files.
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+QString ImageDownloadCache::diskPath(const QUrl& url) const {
+    if (m_diskDir.isEmpty())
+        return {};
+    const QByteArray key = QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha256).toHex();
+    return m_diskDir + QLatin1Char('/') + QString::fromLatin1(key);
+}
+
+QPixmap ImageDownloadCache::cachedImage(const QUrl& url) {
+    if (const QPixmap* hit = m_memory.object(url))
+        return *hit;
+    const QString path = diskPath(url);
+    if (path.isEmpty() || !QFile::exists(path))
+        return {};
+    QImage image(path);
+    if (image.isNull())
+        return {};
+    QPixmap pixmap = QPixmap::fromImage(image);
+    m_memory.insert(url, new QPixmap(pixmap), costKb(pixmap));
+    return pixmap;
+}
+
+void ImageDownloadCache::setImage(QLabel* view, const QString& address, const QPixmap& placeholder) {
+    setImage(view, QUrl(address.trimmed(), QUrl::StrictMode), placeholder);
+}
+
+void ImageDownloadCache::setImage(QLabel* view, const QUrl& url, const QPixmap& placeholder) {
+    if (!view)
+        return;
+    view->setProperty(kUrlProperty, url);
+    // A reused view never keeps the previous address's image while the new one loads.
+    if (placeholder.isNull())
+        view->clear();
+    else
+        view->setPixmap(placeholder);
+    if (!isLoadable(url))
+        return;
+    const QPixmap cached = cachedImage(url);
+    if (!cached.isNull()) {
+        view->setPixmap(cached);
+        return;
+    }
+    m_pending[url].views.append(view);
+    if (!m_pending[url].reply)
+        startDownload(url);
+}
+
+void ImageDownloadCache::startDownload(const QUrl& url) {
+    QNetworkRequest request(url);
+    // The phone's start-up removes the "Accept" header from image requests: none is sent.
+    request.setRawHeader("Accept", QByteArray());
+    request.setTransferTimeout(kTimeoutMs);
+    request.setSslConfiguration(NetworkAccess::sslConfiguration());
+    QNetworkReply* reply = NetworkAccess::manager()->get(request);
+    m_pending[url].reply = reply;
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > kMaxImageBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url] { onReplyFinished(reply, url); });
+}
+
+void ImageDownloadCache::onReplyFinished(QNetworkReply* reply, const QUrl& url) {
+    reply->deleteLater();
+    const Pending pending = m_pending.take(url);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QPixmap pixmap;
+    QByteArray bytes;
+    if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
+        bytes = reply->readAll();
+        QImage image;
+        if (bytes.size() <= kMaxImageBytes && image.loadFromData(bytes))
+            pixmap = QPixmap::fromImage(image);
+    }
+    if (pixmap.isNull()) {
+        qCDebug(lcImages) << "image not loaded:" << url.host() << reply->error() << status;
+        emit finished(url, false);
+        return;
+    }
+    m_memory.insert(url, new QPixmap(pixmap), costKb(pixmap));
+    const QString path = diskPath(url);
+    if (!path.isEmpty() && QDir().mkpath(m_diskDir)) {
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(bytes);
+            file.commit();
+        }
+    }
+    for (const QPointer<QLabel>& view : pending.views) {
+        if (view && requestedUrl(view) == url)
+            view->setPixmap(pixmap);
+    }
+    emit finished(url, true);
+}
+
+} // namespace vexlo::platform
