@@ -1,0 +1,132 @@
+#include "TipHud.h"
+
+#include "platform/core/MainQueue.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace vexlo {
+namespace {
+constexpr int kMargin = 20;
+constexpr int kImageSide = 46;
+} // namespace
+
+TipHud::TipHud(QWidget* view)
+    : QWidget(view), m_panel(new QFrame(this)), m_image(new QLabel(m_panel)), m_label(new QLabel(m_panel)),
+      m_details(new QLabel(m_panel)) {
+    setObjectName(QStringLiteral("TipHud"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_panel->setObjectName(QStringLiteral("TipHudPanel"));
+    m_panel->setStyleSheet(QStringLiteral(
+        "#TipHudPanel { background: rgba(0, 0, 0, 204); border-radius: 10px; } QLabel { color: white; }"));
+
+    for (QLabel* label : {m_label, m_details}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+    }
+    QFont labelFont = font();
+    labelFont.setPixelSize(16);
+    labelFont.setBold(true);
+    m_label->setFont(labelFont);
+    QFont detailsFont = font();
+    detailsFont.setPixelSize(12);
+    detailsFont.setBold(true);
+    m_details->setFont(detailsFont);
+    m_image->setFixedSize(kImageSide, kImageSide);
+    m_image->setAlignment(Qt::AlignCenter);
+
+    auto* panelLayout = new QVBoxLayout(m_panel);
+    panelLayout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    panelLayout->setSpacing(4);
+    panelLayout->addWidget(m_image, 0, Qt::AlignHCenter);
+    panelLayout->addWidget(m_label);
+    panelLayout->addWidget(m_details);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    layout->addWidget(m_panel, 0, Qt::AlignCenter);
+
+    if (view) {
+        setGeometry(view->rect());
+        view->installEventFilter(this);
+    }
+    updateVisibility();
+}
+
+void TipHud::setLabelText(const QString& text) {
+    m_label->setText(text);
+    updateVisibility();
+}
+
+void TipHud::setDetailsText(const QString& text) {
+    m_details->setText(text);
+    updateVisibility();
+}
+
+void TipHud::setCustomImage(const QImage& image) {
+    if (image.isNull()) {
+        m_image->clear();
+    } else {
+        m_image->setPixmap(QPixmap::fromImage(image).scaled(QSize(kImageSide, kImageSide) * image.devicePixelRatio(),
+                                                            Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    updateVisibility();
+}
+
+void TipHud::setLabelFont(const QFont& font) {
+    m_label->setFont(font);
+}
+
+void TipHud::setDetailsFont(const QFont& font) {
+    m_details->setFont(font);
+}
+
+QString TipHud::labelText() const {
+    return m_label->text();
+}
+
+QString TipHud::detailsText() const {
+    return m_details->text();
+}
+
+bool TipHud::hasCustomImage() const {
+    return !m_image->pixmap().isNull();
+}
+
+void TipHud::updateVisibility() {
+    m_image->setVisible(hasCustomImage());
+    m_label->setVisible(!m_label->text().isEmpty());
+    m_details->setVisible(!m_details->text().isEmpty());
+}
+
+void TipHud::showFor(qint64 ms) {
+    raise();
+    show();
+    platform::MainQueue::after(
+        ms, [this] { hideAndRemove(); }, this);
+}
+
+void TipHud::hideAndRemove() {
+    hide();
+    // Off the view at once, so a search of the view no longer finds it.
+    setParent(nullptr);
+    deleteLater();
+}
+
+QList<TipHud*> TipHud::hudsInView(const QWidget* view) {
+    if (!view)
+        return {};
+    return view->findChildren<TipHud*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+bool TipHud::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace vexlo

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+class QLabel;
+class QFrame;
+
+namespace vexlo {
+
+// A message box laid over a whole view (the key window, for tips): an optional 46 x 46 picture, a main
+// line and a smaller multi-line detail line on a dark rounded panel. It never takes clicks away from
+// the screen under it. Texts are plain text.
+class TipHud : public QWidget {
+    Q_OBJECT
+public:
+    explicit TipHud(QWidget* view);
+
+    void setLabelText(const QString& text);
+    void setDetailsText(const QString& text);
+    void setCustomImage(const QImage& image);
+    void setLabelFont(const QFont& font);
+    void setDetailsFont(const QFont& font);
+
+    QString labelText() const;
+    QString detailsText() const;
+    bool hasCustomImage() const;
+
+    // Shows the HUD, and hides and removes it once `ms` have passed as Clock::current() counts them.
+    void showFor(qint64 ms);
+    // Takes the HUD off its view at once and frees it later.
+    void hideAndRemove();
+
+    // The HUDs that are direct children of the view.
+    static QList<TipHud*> hudsInView(const QWidget* view);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void updateVisibility();
+
+    QFrame* m_panel;
+    QLabel* m_image;
+    QLabel* m_label;
+    QLabel* m_details;
+};
+
+} // namespace vexlo

@@ -1,0 +1,328 @@
+#include "base/net/RequestUi.h"
+#include "base/uikit/KZExtension.h"
+#include "base/uikit/LoadingOverlayView.h"
+#include "base/uikit/NetworkErrorView.h"
+#include "base/uikit/ShowTipManager.h"
+#include "base/uikit/SpinnerView.h"
+#include "base/uikit/TipHud.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/AppWindow.h"
+#include "platform/ui/ViewTags.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+using namespace vexlo;
+
+namespace {
+const QString kLoading = QStringLiteral("拼命加载中...");
+const QString kPassportLoading = QStringLiteral("请稍后...");
+
+QList<LoadingOverlayView*> overlaysIn(const QWidget* view) {
+    return view->findChildren<LoadingOverlayView*>(QString(), Qt::FindDirectChildrenOnly);
+}
+} // namespace
+
+class TipsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ShowTipManager::installRequestHooks(); }
+
+    void init() {
+        platform::Clock::install(&m_clock);
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(platform::AppWindow::screenSize());
+        QPalette palette = m_window->palette();
+        palette.setColor(QPalette::Window, QColor(0xF1, 0xF2, 0xF3));
+        m_window->setPalette(palette);
+        m_window->setAutoFillBackground(true);
+        platform::AppWindow::setKeyWindow(m_window.get());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup() {
+        m_window.reset();
+        platform::AppWindow::setKeyWindow(nullptr);
+        platform::Clock::install(nullptr);
+    }
+
+    void tipShowsOnKeyWindowForOneSecond() {
+        // The screen that asked goes away during the second; the tip stays on the window.
+        auto* screen = new QWidget(m_window.get());
+        ShowTipManager::showTip(QStringLiteral("网络错误,请检查网络"));
+        delete screen;
+
+        auto huds = TipHud::hudsInView(m_window.get());
+        QCOMPARE(huds.size(), 1);
+        QPointer<TipHud> hud = huds.first();
+        QVERIFY(hud->isVisible());
+        QCOMPARE(hud->detailsText(), QStringLiteral("网络错误,请检查网络"));
+        QVERIFY(hud->labelText().isEmpty());
+        QVERIFY(!hud->hasCustomImage());
+
+        m_clock.advance(999);
+        QVERIFY(hud && hud->isVisible());
+        m_clock.advance(1);
+        QVERIFY(TipHud::hudsInView(m_window.get()).isEmpty());
+        QTRY_VERIFY(!hud);
+    }
+
+    void twoTipsStackAndEachGoesAfterItsSecond() {
+        ShowTipManager::showTip(QStringLiteral("第一"));
+        m_clock.advance(400);
+        ShowTipManager::showTip(QStringLiteral("第二"));
+        QCOMPARE(TipHud::hudsInView(m_window.get()).size(), 2);
+        m_clock.advance(600);
+        auto left = TipHud::hudsInView(m_window.get());
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first()->detailsText(), QStringLiteral("第二"));
+        m_clock.advance(400);
+        QVERIFY(TipHud::hudsInView(m_window.get()).isEmpty());
+    }
+
+    void tipThroughTheRequestLayer() {
+        RequestUi::showTip(QStringLiteral("服务器出现错误"));
+        auto huds = TipHud::hudsInView(m_window.get());
+        QCOMPARE(huds.size(), 1);
+        QCOMPARE(huds.first()->detailsText(), QStringLiteral("服务器出现错误"));
+    }
+
+    void tipTextIsPlainText() {
+        ShowTipManager::showTip(QStringLiteral("<b>msg</b>"));
+        const auto details = TipHud::hudsInView(m_window.get()).first()->findChildren<QLabel*>();
+        bool found = false;
+        for (QLabel* label : details) {
+            if (label->text() == QStringLiteral("<b>msg</b>")) {
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+                found = true;
+            }
+        }
+        QVERIFY(found);
+    }
+
+    void tipWithImageAndTitledTip() {
+        ShowTipManager::showTip(QStringLiteral("密码设置成功"),
+                                KZExtension::imageNamed(QStringLiteral("showTip_icon_sucess")));
+        ShowTipManager::showLoadingViewWithTitle(QStringLiteral("标题"), QStringLiteral("详细"));
+        auto huds = TipHud::hudsInView(m_window.get());
+        QCOMPARE(huds.size(), 2);
+        QCOMPARE(huds[0]->labelText(), QStringLiteral("密码设置成功"));
+        QVERIFY(huds[0]->hasCustomImage());
+        QCOMPARE(huds[1]->labelText(), QStringLiteral("标题"));
+        QCOMPARE(huds[1]->detailsText(), QStringLiteral("详细"));
+
+        ShowTipManager::hideLoadingViewInView(m_window.get());
+        QVERIFY(TipHud::hudsInView(m_window.get()).isEmpty());
+        m_clock.advance(1000); // the pending second finds nothing left to remove
+    }
+
+    void tipWithoutKeyWindowDoesNothing() {
+        platform::AppWindow::setKeyWindow(nullptr);
+        ShowTipManager::showTip(QStringLiteral("无窗口"));
+        QVERIFY(TipHud::hudsInView(m_window.get()).isEmpty());
+    }
+
+    void loadingOverlayForms_data() {
+        QTest::addColumn<bool>("passport");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("white");
+        QTest::newRow("full covers the view in white")
+            << false << kLoading << platform::AppWindow::screenSize() << true;
+        QTest::newRow("account service small box") << true << kPassportLoading << QSize(100, 100) << false;
+    }
+
+    void loadingOverlayForms() {
+        QFETCH(bool, passport);
+        QFETCH(QString, text);
+        QFETCH(QSize, size);
+        QFETCH(bool, white);
+        if (passport)
+            ShowTipManager::showLoadingAsynInPassportCurrentView(m_window.get());
+        else
+            ShowTipManager::showLoadingAsynInCurrentView(m_window.get());
+
+        auto* overlay = platform::viewWithTag(m_window.get(), ShowTipManager::kLoadingViewTag);
+        QVERIFY(overlay);
+        QVERIFY(overlay->isVisible());
+        QCOMPARE(overlay->size(), size);
+        QCOMPARE(overlay->geometry().center(), m_window->rect().center());
+        auto* label = overlay->findChild<QLabel*>();
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0xFF, 0x66, 0x22));
+        QCOMPARE(label->font().pixelSize(), 12);
+        auto* spinner = overlay->findChild<SpinnerView*>();
+        QCOMPARE(spinner->size(), QSize(30, 30));
+        QCOMPARE(spinner->geometry().center(), overlay->rect().center() - QPoint(0, 20));
+        QCOMPARE(label->geometry(), QRect(0, spinner->geometry().bottom() + 1, overlay->width(), 30));
+        QVERIFY(spinner->isAnimating());
+
+        // What the user sees in the middle of the window: white over the content, or the content.
+        const QImage shot = m_window->grab().toImage();
+        const QColor inside = shot.pixelColor(overlay->geometry().topLeft() + QPoint(2, 2));
+        const QColor background = shot.pixelColor(2, 2);
+        QCOMPARE(inside, white ? QColor(Qt::white) : background);
+        if (!white)
+            QVERIFY(background != QColor(Qt::white));
+
+        RequestUi::hideLoadingInKeyWindow();
+        QVERIFY(!platform::viewWithTag(m_window.get(), ShowTipManager::kLoadingViewTag));
+    }
+
+    void fullOverlayFollowsTheViewSize() {
+        QWidget content(m_window.get());
+        content.setGeometry(0, 0, 200, 300);
+        content.show();
+        ShowTipManager::showLoadingAsynInCurrentView(&content);
+        content.resize(250, 400);
+        QCOMPARE(overlaysIn(&content).first()->geometry(), QRect(0, 0, 250, 400));
+    }
+
+    void oneHideRemovesEveryDirectOverlayButNotDeeperOnes() {
+        QWidget* child = new QWidget(m_window.get());
+        ShowTipManager::showLoadingAsynInCurrentView(m_window.get());
+        ShowTipManager::showLoadingAsynInPassportCurrentView(m_window.get());
+        ShowTipManager::showLoadingAsynInCurrentView(child);
+        QCOMPARE(overlaysIn(m_window.get()).size(), 2);
+
+        ShowTipManager::hideLoadingAsynInCurrentView(m_window.get());
+        QVERIFY(overlaysIn(m_window.get()).isEmpty());
+        QCOMPARE(overlaysIn(child).size(), 1);
+        ShowTipManager::hideLoadingAsynInCurrentView(m_window.get()); // none left: harmless
+        ShowTipManager::hideLoadingAsynInCurrentView(nullptr);
+    }
+
+    void errorViewShowsTextAndReloadCallsBack() {
+        QWidget content(m_window.get());
+        content.setGeometry(0, 64, 375, 500);
+        content.show();
+        int reloads = 0;
+        NetworkErrorView::showNetworkErrorViewInView(&content, QStringLiteral("网络不给力"), [&] { ++reloads; });
+        QPointer<QWidget> errorView = platform::viewWithTag(&content, NetworkErrorView::kTag, true);
+        QVERIFY(errorView);
+        QVERIFY(errorView->isVisible());
+        QCOMPARE(errorView->geometry(), content.rect());
+        auto* label = errorView->findChild<QLabel*>(QStringLiteral("errorLabel"));
+        QCOMPARE(label->text(), QStringLiteral("网络不给力"));
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+
+        // A second call updates the one overlay in place.
+        int secondReloads = 0;
+        NetworkErrorView::showNetworkErrorViewInView(&content, QStringLiteral("加载失败"), [&] { ++secondReloads; });
+        QCOMPARE(content.findChildren<NetworkErrorView*>().size(), 1);
+        QCOMPARE(label->text(), QStringLiteral("加载失败"));
+
+        // The overlay is gone before the callback runs, so the callback can put up a fresh one.
+        bool goneInCallback = false;
+        auto* view = static_cast<NetworkErrorView*>(errorView.data());
+        view->setSelectBlock([&] {
+            goneInCallback = !platform::viewWithTag(&content, NetworkErrorView::kTag, true);
+            ++secondReloads;
+            NetworkErrorView::showNetworkErrorViewInView(&content, QStringLiteral("又失败了"), nullptr);
+        });
+        auto* button = view->findChild<QPushButton*>(QStringLiteral("refreshButton"));
+        QVERIFY(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(reloads, 0);
+        QCOMPARE(secondReloads, 1);
+        QVERIFY(goneInCallback);
+        QTRY_VERIFY(!errorView);
+        auto* fresh = platform::viewWithTag(&content, NetworkErrorView::kTag, true);
+        QVERIFY(fresh);
+        QCOMPARE(fresh->findChild<QLabel*>(QStringLiteral("errorLabel"))->text(), QStringLiteral("又失败了"));
+
+        // Without a callback the button only removes the overlay.
+        QTest::mouseClick(fresh->findChild<QPushButton*>(QStringLiteral("refreshButton")), Qt::LeftButton);
+        QVERIFY(!platform::viewWithTag(&content, NetworkErrorView::kTag, true));
+    }
+
+    void hideErrorViewFindsItDeeperToo() {
+        QWidget content(m_window.get());
+        QWidget* inner = new QWidget(&content);
+        NetworkErrorView::showNetworkErrorViewInView(inner, QStringLiteral("x"), nullptr);
+        NetworkErrorView::hideNetworkErrorViewInView(&content);
+        QVERIFY(!platform::viewWithTag(&content, NetworkErrorView::kTag, true));
+        NetworkErrorView::hideNetworkErrorViewInView(&content);
+    }
+
+    // The view helpers that decorate and search views.
+    void hairlinesAreReused() {
+        QWidget view(m_window.get());
+        view.setGeometry(0, 0, 375, 40);
+        QWidget* top = KZExtension::addLineToTop(&view);
+        QCOMPARE(platform::viewTag(top), KZExtension::kTopLineTag);
+        QCOMPARE(top->geometry(), QRect(0, 0, platform::AppWindow::screenSize().width(), 1));
+        QCOMPARE(top->palette().color(QPalette::Window), QColor(0xCC, 0xCC, 0xCC));
+        QCOMPARE(KZExtension::addLineToTopWithColor(&view, Qt::red, 2), top);
+        QCOMPARE(top->height(), 2);
+        QCOMPARE(top->palette().color(QPalette::Window), QColor(Qt::red));
+
+        QWidget* bottom = KZExtension::addLineToBottomWithColor(&view, QColor(0xF1, 0xF2, 0xF3), 1);
+        QCOMPARE(platform::viewTag(bottom), KZExtension::kBottomLineTag);
+        QCOMPARE(bottom->geometry(), QRect(0, 39, platform::AppWindow::screenSize().width(), 1));
+        QWidget* inset = KZExtension::addLineToBottomWithColor(&view, Qt::black, 1, QPointF(15, 40));
+        QCOMPARE(inset, bottom);
+        QCOMPARE(inset->geometry(), QRect(15, 39, platform::AppWindow::screenSize().width() - 15, 1));
+        QCOMPARE(view.findChildren<QWidget*>().size(), 2);
+    }
+
+    void firstResponderIsTheEditingField() {
+        QWidget view(m_window.get());
+        auto* middle = new QWidget(&view);
+        auto* field = new QLineEdit(middle);
+        view.show();
+        QCOMPARE(KZExtension::findFirstResponder(&view), nullptr);
+        field->setFocus();
+        QCOMPARE(KZExtension::findFirstResponder(&view), field);
+        field->clearFocus();
+        QCOMPARE(KZExtension::findFirstResponder(&view), nullptr);
+    }
+
+    void buttonImageRightOfTitle() {
+        QImage red(10, 10, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        QPushButton button(QStringLiteral("WWWW"), m_window.get());
+        button.setFlat(true);
+        button.setIcon(QIcon(QPixmap::fromImage(red)));
+        button.setIconSize(QSize(10, 10));
+        button.setStyleSheet(QStringLiteral("QPushButton { border: none; background: white; color: black; }"));
+        button.resize(120, 30);
+        button.show();
+        KZExtension::kzTitleImageHorizontalAlignmentWithSpace(&button, 4);
+        const QImage shot = button.grab().toImage();
+        int firstRed = -1;
+        int lastDark = -1;
+        for (int x = 0; x < shot.width(); ++x) {
+            for (int y = 0; y < shot.height(); ++y) {
+                const QColor c = shot.pixelColor(x, y);
+                if (firstRed < 0 && c == QColor(Qt::red))
+                    firstRed = x;
+                if (c.red() < 128 && c.green() < 128 && c.blue() < 128)
+                    lastDark = x;
+            }
+        }
+        QVERIFY(firstRed > 0);
+        QVERIFY(lastDark > 0);
+        QVERIFY2(lastDark < firstRed, "the image stands right of the title");
+        const int titleWidth = button.fontMetrics().horizontalAdvance(button.text());
+        const int titleLeft = firstRed - 4 - titleWidth;
+        // The block (title, space, image) sits centred in the button less the space on the right.
+        QCOMPARE(titleLeft, (120 - 4 - titleWidth - 10) / 2);
+    }
+
+private:
+    platform::ManualClock m_clock;
+    std::unique_ptr<QWidget> m_window;
+};
+
+VEXLO_TEST_MAIN(TipsTest)
+#include "tst_tips.moc"
