@@ -84,7 +84,8 @@ SecureStore::Result runMemory(Op op, const QString& key, const QString& value) {
         m.values.insert(key, value);
         return {SecureStore::Status::Ok, {}, {}};
     case Op::Remove:
-        return {m.values.remove(key) ? SecureStore::Status::Ok : SecureStore::Status::NotFound, {}, {}};
+        m.values.remove(key);
+        return {SecureStore::Status::Ok, {}, {}};
     }
     return {};
 }
@@ -134,6 +135,8 @@ SecureStore::Result runKeychain(Op op, const QString& key, const QString& value)
 
     SecureStore::Result result;
     result.status = refine(statusFor(job->error()), job->errorString());
+    if (op == Op::Remove && result.status == SecureStore::Status::NotFound)
+        result.status = SecureStore::Status::Ok;
     if (!result.ok())
         result.error = job->errorString();
     if (result.ok() && op == Op::Read)

@@ -13,7 +13,7 @@ class SecureStore {
 public:
     enum class Status {
         Ok,
-        NotFound,     // read or remove of a key that is not stored
+        NotFound,     // read of a key that is not stored
         Unavailable,  // no Secret Service, or no unlocked keyring
         AccessDenied, // the service refused (for example the user declined to unlock)
         Failed,       // anything else, timeouts included
@@ -30,7 +30,7 @@ public:
 
     static Result read(const QString& key);
     static Result write(const QString& key, const QString& value);
-    // Removing a key that is not stored succeeds with NotFound as its status.
+    // Removing a key that is not stored succeeds.
     static Result remove(const QString& key);
 
     static void useKeychainBackend();

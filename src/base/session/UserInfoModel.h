@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QNetworkCookie>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+class QNetworkRequest;
+
+namespace vexlo {
+
+// The session: the login ticket (secure store "ppu"), the phone number of the last login and the two
+// flags of the account flows (user defaults), the ticket cookie "PPU" for the service's web pages,
+// log-out, and the service's own web hosts. Every other part reaches the session through it.
+// Main thread.
+class UserInfoModel {
+public:
+    static constexpr const char* kPPUKey = "ppu";
+    static constexpr const char* kUsernameKey = "username";
+    static constexpr const char* kIsRegisterKey = "isRegister";
+    static constexpr const char* kIsModifyGesPasswordKey = "isModifyGesPassword";
+    static constexpr const char* kPPUCookieName = "PPU";
+
+    static UserInfoModel* defaultUser();
+
+    // Log-out: the ticket, its cookie, "isRegister" and every cookie of both stores go; "username",
+    // "isModifyGesPassword" and the gesture records stay.
+    static void clearUserLoginInfoPPUAndCookie();
+
+    // Before a web page loads: with a stored ticket the ticket cookie goes into the shared cookie
+    // store, and a request to one of the service's own hosts over https gets the explicit header
+    // "Cookie: PPU=<ticket>" (replacing any "Cookie" header). Other requests are left as they are.
+    static void setUserPPuAndCookieWithRequest(QNetworkRequest& request);
+    // The same for a request that is only a URL: the "Cookie" header value it must carry, if any.
+    static std::optional<QByteArray> setUserPPuAndCookieForUrl(const QUrl& url);
+    // The header rule alone, without touching the cookie store.
+    static std::optional<QByteArray> ppuCookieHeaderForUrl(const QUrl& url);
+
+    // The ticket cookie for `ticket` (empty when the ticket cannot travel in a cookie).
+    static std::optional<QNetworkCookie> ppuCookie(const QString& ticket);
+    // Puts the ticket cookie of the stored ticket into both cookie stores; false with no usable ticket.
+    bool setPPUCookie();
+
+    // Read from the secure store on every call; empty when logged out. If the store cannot be read
+    // (no Secret Service), the ticket this process last stored or read is answered.
+    QString userPPU();
+    // An empty ticket removes the entry (and the ticket cookie).
+    void setUserPPU(const QString& ppu);
+    void removeUserPPU();
+
+    QString userPhoneNumber() const;
+    void setUserPhoneNumber(const QString& phoneNumber);
+
+    // "YES", "NO" or empty; an empty value removes the key.
+    QString isModifyPassword() const;
+    void setIsModifyPassword(const QString& value);
+
+    // "YES" or empty; anything but exactly "YES" removes the key.
+    QString isFirstRegister() const;
+    void setIsFirstRegister(const QString& value);
+
+    // The service's own web hosts, each mapped to "YES".
+    QMap<QString, QString> defaultVisitHost();
+
+private:
+    UserInfoModel() = default;
+    void deletePPUCookie();
+    // Sets the stored ticket's cookie into both stores and gives it back.
+    std::optional<QNetworkCookie> storedPPUCookie();
+    static std::optional<QByteArray> headerFor(const QUrl& url, const QNetworkCookie& cookie);
+
+    QString m_userPPU;
+    QMap<QString, QString> m_defaultVisitHost;
+};
+
+} // namespace vexlo

@@ -1,0 +1,35 @@
+#include "WebCookieSink.h"
+
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
+
+namespace vexlo::platform {
+
+WebCookieSink::WebCookieSink(QWebEngineCookieStore* store) : m_store(store) {}
+
+void WebCookieSink::install() {
+    static WebCookieSink* sink = nullptr;
+    if (sink)
+        return;
+    sink = new WebCookieSink(QWebEngineProfile::defaultProfile()->cookieStore());
+    CookieStore::setWebSink(sink);
+}
+
+// With no origin given the engine takes the cookie's site from its domain and its Secure flag, so a
+// domain cookie ".example" lands on https://example and applies to every host below it.
+void WebCookieSink::setCookie(const QNetworkCookie& cookie) {
+    if (m_store)
+        m_store->setCookie(cookie);
+}
+
+void WebCookieSink::deleteCookie(const QNetworkCookie& cookie) {
+    if (m_store)
+        m_store->deleteCookie(cookie);
+}
+
+void WebCookieSink::deleteAllCookies() {
+    if (m_store)
+        m_store->deleteAllCookies();
+}
+
+} // namespace vexlo::platform

@@ -1,0 +1,179 @@
+#include "support/TestSupport.h"
+
+#include "base/session/UserInfoModel.h"
+#include "platform/core/SecureStore.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <cstdio>
+
+using vexlo::UserInfoModel;
+using vexlo::platform::SecureStore;
+
+namespace {
+
+// The child side: one store operation in a fresh process, its outcome on stdout.
+//   --child-read KEY | --child-write KEY VALUE | --child-remove KEY | --child-ppu | --child-logout
+int childMain(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    const QString mode = args.value(0);
+    SecureStore::Result result;
+    if (mode == QLatin1String("--child-read")) {
+        result = SecureStore::read(args.value(1));
+    } else if (mode == QLatin1String("--child-write")) {
+        result = SecureStore::write(args.value(1), args.value(2));
+    } else if (mode == QLatin1String("--child-remove")) {
+        result = SecureStore::remove(args.value(1));
+    } else if (mode == QLatin1String("--child-ppu")) {
+        result = {SecureStore::Status::Ok, UserInfoModel::defaultUser()->userPPU(), {}};
+    } else if (mode == QLatin1String("--child-logout")) {
+        UserInfoModel::clearUserLoginInfoPPUAndCookie();
+        result = {SecureStore::Status::Ok, {}, {}};
+    } else {
+        return 64;
+    }
+    std::printf("%s\n%s", SecureStore::statusName(result.status), result.value.toUtf8().constData());
+    return 0;
+}
+
+struct ChildOutcome {
+    QString status;
+    QString value;
+};
+
+ChildOutcome runChild(const QStringList& args,
+                      const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return {QStringLiteral("child failed: ") + QString::fromUtf8(child.readAllStandardError()), {}};
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    const qsizetype nl = out.indexOf(QLatin1Char('\n'));
+    return {out.left(nl), out.mid(nl + 1)};
+}
+
+bool inKeyring() {
+    return qEnvironmentVariableIsSet("VEXLO_IN_KEYRING");
+}
+
+#define REQUIRE_KEYRING()                                                                                              \
+    do {                                                                                                               \
+        if (!inKeyring())                                                                                              \
+            QSKIP("needs the Secret Service: run under scripts/with-keyring");                                         \
+    } while (false)
+
+QString uniqueKey(const char* what) {
+    return QStringLiteral("test-%1-%2").arg(QLatin1String(what), QUuid::createUuid().toString(QUuid::Id128));
+}
+
+} // namespace
+
+class TestSecureStoreKeyring : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { SecureStore::useKeychainBackend(); }
+
+    void valueIsReadBackByANewProcess_data() {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("ticket-like text") << QStringLiteral("PPU.a1b2c3+/=.%1").arg(QUuid::createUuid().toString());
+        QTest::newRow("chinese text") << QStringLiteral("手势密码-%1").arg(QUuid::createUuid().toString());
+        QTest::newRow("long text") << QString(4096, QLatin1Char('k')) + QUuid::createUuid().toString();
+    }
+    void valueIsReadBackByANewProcess() {
+        REQUIRE_KEYRING();
+        QFETCH(QString, value);
+        const QString key = uniqueKey("roundtrip");
+        const auto written = SecureStore::write(key, value);
+        QVERIFY2(written.ok(), qPrintable(written.error));
+
+        ChildOutcome child = runChild({QStringLiteral("--child-read"), key});
+        QCOMPARE(child.status, QStringLiteral("ok"));
+        QCOMPARE(child.value, value);
+
+        // Removal is seen the same way; removing what is gone does nothing and succeeds.
+        QVERIFY(SecureStore::remove(key).ok());
+        QVERIFY(SecureStore::remove(key).ok());
+        child = runChild({QStringLiteral("--child-read"), key});
+        QCOMPARE(child.status, QStringLiteral("not found"));
+        QVERIFY(child.value.isEmpty());
+    }
+
+    void valueWrittenByAnotherProcessIsRead() {
+        REQUIRE_KEYRING();
+        const QString key = uniqueKey("from-child");
+        const QString value = QUuid::createUuid().toString();
+        QCOMPARE(runChild({QStringLiteral("--child-write"), key, value}).status, QStringLiteral("ok"));
+        const auto read = SecureStore::read(key);
+        QCOMPARE(read.status, SecureStore::Status::Ok);
+        QCOMPARE(read.value, value);
+        QVERIFY(SecureStore::remove(key).ok());
+    }
+
+    // No session bus: every operation fails honestly, and the secret lands in no file.
+    void noSecretServiceFailsAndWritesNothing() {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home.path() + "/no-bus");
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("GNOME_KEYRING_CONTROL"));
+        for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
+                                "TMPDIR", "XDG_STATE_HOME"}) {
+            QDir(home.path()).mkpath(QString::fromLatin1(var));
+            env.insert(QString::fromLatin1(var), home.path() + QLatin1Char('/') + QString::fromLatin1(var));
+        }
+        const QString key = uniqueKey("nobus");
+        const QString value = QStringLiteral("secret-") + QUuid::createUuid().toString(QUuid::Id128);
+
+        const ChildOutcome write = runChild({QStringLiteral("--child-write"), key, value}, env);
+        QCOMPARE(write.status, QStringLiteral("unavailable"));
+        const ChildOutcome read = runChild({QStringLiteral("--child-read"), key}, env);
+        QCOMPARE(read.status, QStringLiteral("unavailable")); // not "not found": the store is missing
+        QCOMPARE(runChild({QStringLiteral("--child-ppu")}, env).value, QString());
+
+        QDirIterator it(home.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly))
+                QVERIFY2(!file.readAll().contains(value.toUtf8()), qPrintable(file.fileName()));
+        }
+        if (inKeyring())
+            QCOMPARE(SecureStore::read(key).status, SecureStore::Status::NotFound);
+    }
+
+    void ticketSurvivesARestart() {
+        REQUIRE_KEYRING();
+        UserInfoModel* user = UserInfoModel::defaultUser();
+        const QString ticket = QStringLiteral("PPU-") + QUuid::createUuid().toString(QUuid::Id128);
+        user->setUserPPU(ticket);
+        ChildOutcome child = runChild({QStringLiteral("--child-ppu")});
+        QCOMPARE(child.status, QStringLiteral("ok"));
+        QCOMPARE(child.value, ticket);
+
+        // Log-out in another run removes it for this one as well.
+        QCOMPARE(runChild({QStringLiteral("--child-logout")}).status, QStringLiteral("ok"));
+        QVERIFY(user->userPPU().isEmpty());
+        QCOMPARE(runChild({QStringLiteral("--child-ppu")}).value, QString());
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc > 1 && QByteArray(argv[1]).startsWith("--child-"))
+        return childMain(argc, argv);
+    vexlo::test::isolateEnvironment();
+    QCoreApplication app(argc, argv);
+    TestSecureStoreKeyring tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_securestore_keyring.moc"
