@@ -3,6 +3,7 @@
 #include "WebBridgeScheme.h"
 #include "platform/core/AppConfig.h"
 #include "platform/core/NetworkAccess.h"
+#include "platform/core/Timer.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -64,6 +65,10 @@ WebNavigationType navigationType(QWebEnginePage::NavigationType type) {
         return WebNavigationType::BackForward;
     case QWebEnginePage::NavigationTypeReload:
         return WebNavigationType::Reload;
+    case QWebEnginePage::NavigationTypeTyped:
+        return WebNavigationType::Typed;
+    case QWebEnginePage::NavigationTypeRedirect:
+        return WebNavigationType::Redirect;
     default:
         return WebNavigationType::Other;
     }
@@ -123,6 +128,9 @@ struct WebView::Private {
     // Main-frame navigations we refused: the engine still reports them as aborted loads.
     QList<QUrl> refused;
     bool horizontalLocked = false;
+    Timer* loadTimer = nullptr;
+    // The stop we made after a timeout still arrives as an aborted load: already reported.
+    bool swallowNextStop = false;
 };
 
 bool WebView::Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
@@ -158,6 +166,7 @@ void WebView::prepareBeforeApplication() {
 
 WebView::WebView(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>()) {
     WebBridgeScheme::installHandler();
+    d->loadTimer = new Timer(this);
     d->view = new QWebEngineView(this);
     d->page = new Page(this);
     d->view->setPage(d->page);
@@ -182,6 +191,7 @@ WebView::WebView(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>
                 emit loadStarted();
             return;
         case QWebEngineLoadingInfo::LoadSucceededStatus:
+            d->loadTimer->stop();
             emit loadFinished();
             return;
         case QWebEngineLoadingInfo::LoadStoppedStatus:
@@ -192,6 +202,11 @@ WebView::WebView(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>
             d->refused.removeOne(info.url());
             return;
         }
+        if (d->swallowNextStop) {
+            d->swallowNextStop = false;
+            return;
+        }
+        d->loadTimer->stop();
         // An HTTP error status still shows the server's page, as the phone's web view does.
         if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
             emit loadFinished();
@@ -223,7 +238,7 @@ void WebView::setNavigationDecider(NavigationDecider decider) {
     d->decider = std::move(decider);
 }
 
-void WebView::load(const QUrl& url, const QList<std::pair<QByteArray, QByteArray>>& headers) {
+void WebView::load(const QUrl& url, const QList<std::pair<QByteArray, QByteArray>>& headers, qint64 timeoutMs) {
     if (!isWebScheme(url)) {
         qCWarning(lcWeb) << "not loaded, not a web address:" << url.scheme();
         return;
@@ -231,6 +246,17 @@ void WebView::load(const QUrl& url, const QList<std::pair<QByteArray, QByteArray
     QWebEngineHttpRequest request(url);
     for (const auto& [name, value] : headers)
         request.setHeader(name, value);
+    d->swallowNextStop = false;
+    d->loadTimer->stop();
+    if (timeoutMs > 0) {
+        d->loadTimer->start(timeoutMs, false, [this] {
+            if (!d->page->isLoading())
+                return;
+            d->swallowNextStop = true;
+            d->page->triggerAction(QWebEnginePage::Stop);
+            emit loadFailed({kTimedOut, -7, QStringLiteral("The request timed out.")});
+        });
+    }
     d->page->load(request);
 }
 

@@ -12,7 +12,9 @@
 
 namespace vexlo::platform {
 
-enum class WebNavigationType { LinkClicked, FormSubmitted, BackForward, Reload, Other };
+// Typed: a load the application itself started (load()); the page cannot produce it. Redirect: the
+// server's answer to the navigation before it.
+enum class WebNavigationType { LinkClicked, FormSubmitted, BackForward, Reload, Typed, Redirect, Other };
 
 // One navigation about to start, as the phone's web view delegate is asked about it.
 struct WebNavigation {
@@ -47,8 +49,11 @@ public:
     // Without a decider every http/https navigation loads.
     void setNavigationDecider(NavigationDecider decider);
 
-    // Loads a page; `headers` are added to this one request only.
-    void load(const QUrl& url, const QList<std::pair<QByteArray, QByteArray>>& headers = {});
+    static constexpr int kTimedOut = -1001;
+
+    // Loads a page; `headers` are added to this one request only. With a timeout (as Clock::current()
+    // counts it) a load still running then is stopped and reported as timed out.
+    void load(const QUrl& url, const QList<std::pair<QByteArray, QByteArray>>& headers = {}, qint64 timeoutMs = 0);
     void reload();
     void stopLoading();
     bool canGoBack() const;
@@ -65,6 +70,9 @@ public:
 
     // Pages then cannot be scrolled sideways: a horizontal offset snaps back to 0.
     void setHorizontalScrollLocked(bool locked);
+    void setScrollIndicatorsShown(bool shown);
+    // Shown where the page draws nothing (and before the first page).
+    void setPageBackgroundColor(const QColor& color);
 
     // The engine's (domain, net error) pair as the phone's URL error code.
     static int phoneErrorCode(int engineDomain, int engineCode);

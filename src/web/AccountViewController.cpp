@@ -1,0 +1,110 @@
+#include "AccountViewController.h"
+
+#include "WebTabBarHooks.h"
+#include "base/session/UserInfoModel.h"
+#include "base/uikit/KZExtension.h"
+#include "platform/core/AppConfig.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
+
+#include <QPalette>
+#include <QWidget>
+
+static void initWebResources() {
+    Q_INIT_RESOURCE(web);
+}
+
+namespace vexlo {
+namespace {
+
+const char kSettingIcon[] = ":/web/person_setting_icon@2x.png";
+constexpr int kAccountTab = 1;
+
+QPixmap settingIcon() {
+    static bool initialised = false;
+    if (!initialised) {
+        initWebResources();
+        initialised = true;
+    }
+    QPixmap icon(QString::fromLatin1(kSettingIcon));
+    icon.setDevicePixelRatio(2);
+    return icon;
+}
+
+} // namespace
+
+QString AccountViewController::assetPagePath() {
+    return QStringLiteral("/cfconsumeraccount/showzichan");
+}
+
+AccountViewController::AccountViewController(QObject* parent) : WebViewController(parent) {}
+
+void AccountViewController::viewDidLoad() {
+    setCanBeRootVC(false);
+    if (platform::TabBarController* tabs = tabBarController())
+        tabs->setTabBarHidden(false);
+    setHidesBottomBarWhenPushed(false);
+    WebViewController::viewDidLoad();
+    view()->setAutoFillBackground(true);
+    QPalette palette = view()->palette();
+    palette.setColor(QPalette::Window, KZExtension::colorWithInt(kBackgroundColor));
+    view()->setPalette(palette);
+}
+
+void AccountViewController::clearLeftItem() {
+    // An empty title item, so no back item shows on the tab's root.
+    leftBarButtomItemWithTitle(QString(), nullptr);
+}
+
+void AccountViewController::viewWillAppear(bool animated) {
+    WebViewController::viewWillAppear(animated);
+    clearLeftItem();
+    QPointer<AccountViewController> self(this);
+    rightBarButtomItemWithImage(settingIcon(), [self] {
+        if (self)
+            self->settingBarClick();
+    });
+    // Without a ticket the login screen takes over; it comes with the account screens.
+    if (!UserInfoModel::defaultUser()->userPPU().isEmpty()) {
+        resetUrl();
+        setCanBeRootVC(true);
+    }
+}
+
+void AccountViewController::viewDidAppear(bool animated) {
+    WebViewController::viewDidAppear(animated);
+    clearLeftItem();
+}
+
+void AccountViewController::webViewDidFinishLoad() {
+    WebViewController::webViewDidFinishLoad();
+    if (URL().contains(QLatin1String("cfconsumeraccount/showzichan")))
+        setCanBeRootVC(true);
+}
+
+void AccountViewController::resetUrl() {
+    setURL(platform::AppConfig::webBaseUrl() + assetPagePath() + QStringLiteral("?nativepage=1"));
+    setIsFirstRequest(true);
+    startRequestUrl();
+}
+
+void AccountViewController::settingBarClick() {
+    WebTabBarHooks::popToManageMoneyController();
+    platform::TabBarController* tabs = WebTabBarHooks::tabBarController();
+    if (tabs) {
+        if (auto* navigation = qobject_cast<platform::NavigationController*>(tabs->selectedViewController()))
+            navigation->popToRootViewController(false);
+        tabs->setSelectedIndex(kAccountTab);
+    }
+    openWebViewWithURL(platform::AppConfig::webBaseUrl() + QStringLiteral("/personalsafe"), this);
+}
+
+void AccountViewController::securityCenterGotoJSAction(const QString& action) {
+    if (platform::TabBarController* tabs = WebTabBarHooks::tabBarController())
+        tabs->setSelectedIndex(kAccountTab);
+    // "jump/pwdManage", "jump/about" and "jump/feedback" open their screens once those exist.
+    if (action == QLatin1String("jump/help"))
+        WebTabBarHooks::tkTabBarControllerToHelpViewController();
+}
+
+} // namespace vexlo

@@ -1,0 +1,227 @@
+#include "JSInteractionClass.h"
+
+#include "AccountViewController.h"
+#include "BridgeCallbackScript.h"
+#include "BridgeUrlParser.h"
+#include "WebTabBarHooks.h"
+#include "WebViewController.h"
+#include "base/session/UserInfoModel.h"
+#include "base/uikit/KZExtension.h"
+#include "platform/core/AppConfig.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/web/WebBridgeScheme.h"
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcWebBridge)
+Q_LOGGING_CATEGORY(lcWebBridge, "vexlo.web.bridge")
+
+namespace vexlo {
+namespace {
+
+bool g_vrealname = false;
+
+const QString kCloseTitle = QStringLiteral("关闭");
+constexpr quint32 kThemeOrange = 0xFFFF6622;
+
+bool is(const QString& action, const char* name) {
+    // The engine reads the text after "hvtillwick://" as a host and lowercases it.
+    return action.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+std::shared_ptr<JSInteractionClass>
+JSInteractionClass::JSInteractionClassWithController(WebViewController* controller) {
+    auto interaction = std::make_shared<JSInteractionClass>();
+    interaction->webVc = controller;
+    return interaction;
+}
+
+QMap<QString, QString> JSInteractionClass::parseURL(const QString& url) {
+    JSRequestDict = BridgeUrlParser::parse(url);
+    urlContentDict = BridgeUrlParser::params(JSRequestDict);
+    return JSRequestDict;
+}
+
+QString JSInteractionClass::action() const {
+    return JSRequestDict.value(BridgeUrlParser::actionKey());
+}
+
+bool JSInteractionClass::vrealnameFlag() {
+    return g_vrealname;
+}
+
+void JSInteractionClass::setVrealnameFlag(bool flag) {
+    g_vrealname = flag;
+}
+
+void JSInteractionClass::transactionWithURLMessage(const QString& url, platform::WebView* webView,
+                                                   const QString& requestBody) {
+    Q_UNUSED(webView);
+    QString message = url;
+    if (!requestBody.isEmpty())
+        message += (message.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?")) + requestBody;
+    message.remove(platform::WebBridgeScheme::prefix(), Qt::CaseInsensitive);
+    parseURL(message);
+    const QString name = action();
+    qCDebug(lcWebBridge) << "action" << name;
+
+    if (is(name, "financing")) {
+        goToFinancing();
+    } else if (is(name, "account")) {
+        goToAccount();
+    } else if (is(name, "goBack")) {
+        goBack();
+    } else if (is(name, "logout")) {
+        logout();
+    } else if (is(name, "jump/help")) {
+        AccountViewController::securityCenterGotoJSAction(QStringLiteral("jump/help"));
+    }
+}
+
+bool JSInteractionClass::transactionWithHTTPSURLMessage(const QString& url, WebViewController* webViewController,
+                                                        const QString& requesBody, WebViewController* controller) {
+    Q_UNUSED(requesBody);
+    Q_UNUSED(controller);
+    const QString base = platform::AppConfig::webBaseUrl() + QLatin1Char('/');
+    const QStringList parts = url.split(QLatin1Char('?'));
+    QString message = parts.first();
+    message.remove(base);
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        message += QLatin1Char('?') + parts.at(i);
+    parseURL(message);
+    const QString path = action();
+
+    if (path == QLatin1String("cfloanmoney/show") || path == QLatin1String("cfregularinvestproduct/list") ||
+        path.isEmpty()) {
+        WebTabBarHooks::tkTabBarControllerToManageMoneyController();
+        return false;
+    }
+    if (path == QLatin1String("vrealname")) {
+        platform::NavigationController* navigation =
+            webViewController ? webViewController->navigationController() : nullptr;
+        const platform::ViewController* first =
+            navigation && !navigation->viewControllers().isEmpty() ? navigation->viewControllers().first() : nullptr;
+        if (WebTabBarHooks::isManageMoneyController(first)) {
+            WebTabBarHooks::tkTabBarControllerToAccountController();
+            return false;
+        }
+        if (!g_vrealname) {
+            g_vrealname = true;
+            WebViewController::openWebViewWithURL(url, webViewController);
+            return false;
+        }
+        g_vrealname = false;
+        if (webViewController) {
+            webViewController->rightBarButtomItemWithTitle(kCloseTitle, KZExtension::colorWithInt(kThemeOrange),
+                                                           [] { JSInteractionClass::popToManageMoney(); });
+            webViewController->leftBarButtomItemWithTitle(QString(), nullptr);
+        }
+        return true;
+    }
+    if (path == QLatin1String("help/help-center")) {
+        WebTabBarHooks::tkTabBarControllerToHelpViewController();
+        return true;
+    }
+    if (path == QLatin1String("cfconsumeraccount/showzichan")) {
+        WebTabBarHooks::tkTabBarControllerToAccountController();
+        return true;
+    }
+    if (path == QLatin1String("cfconsumeraccount/recharge")) {
+        if (webViewController) {
+            QPointer<WebViewController> container(webViewController);
+            webViewController->rightBarButtomItemWithTitle(kCloseTitle, KZExtension::colorWithInt(kThemeOrange),
+                                                           [container] {
+                                                               if (container)
+                                                                   container->popBack();
+                                                           });
+        }
+        return true;
+    }
+    if (path == QLatin1String("changehvid")) {
+        if (webViewController) {
+            QPointer<WebViewController> container(webViewController);
+            const auto pop = [container] {
+                if (container)
+                    container->popBack();
+            };
+            webViewController->leftBarButtomItemWithImage(QPixmap(), pop);
+            webViewController->rightBarButtomItemWithTitle(QString(), pop);
+        }
+        return true;
+    }
+    // The login and registration screens come with the account screens; until then these pages
+    // neither load nor open anything.
+    if (path == QLatin1String("login") || path == QLatin1String("register"))
+        return false;
+    return true;
+}
+
+void JSInteractionClass::goToTab(int index) {
+    platform::TabBarController* tabs = WebTabBarHooks::tabBarController();
+    if (!tabs)
+        return;
+    const auto popSelected = [tabs] {
+        if (auto* navigation = qobject_cast<platform::NavigationController*>(tabs->selectedViewController()))
+            navigation->popToRootViewController(false);
+    };
+    popSelected();
+    tabs->setSelectedIndex(index);
+    popSelected();
+}
+
+void JSInteractionClass::goToFinancing() {
+    goToTab(0);
+}
+
+void JSInteractionClass::goToAccount() {
+    goToTab(1);
+    platform::TabBarController* tabs = WebTabBarHooks::tabBarController();
+    if (!tabs || tabs->viewControllers().size() < 2)
+        return;
+    auto* navigation = qobject_cast<platform::NavigationController*>(tabs->viewControllers().at(1));
+    if (!navigation || navigation->viewControllers().isEmpty())
+        return;
+    if (auto* account = qobject_cast<AccountViewController*>(navigation->viewControllers().first()))
+        account->resetUrl();
+}
+
+void JSInteractionClass::popToManageMoney() {
+    WebTabBarHooks::tkTabBarControllerToManageMoneyController();
+}
+
+void JSInteractionClass::goBack() {
+    if (!webVc)
+        return;
+    platform::NavigationController* navigation = webVc->navigationController();
+    if (!navigation)
+        return;
+    const QList<platform::ViewController*> stack = navigation->viewControllers();
+    if (stack.size() < 2)
+        return;
+    navigation->popToViewController(stack.at(stack.size() - 2), true);
+}
+
+void JSInteractionClass::logout() {
+    UserInfoModel::clearUserLoginInfoPPUAndCookie();
+    QString callback;
+    if (urlContentDict) {
+        const QJsonValue value = urlContentDict->value(QStringLiteral("callback"));
+        if (value.isString())
+            callback = value.toString();
+    }
+    const std::optional<QString> script = callback.isEmpty() ? std::nullopt : BridgeCallbackScript::call(callback);
+    if (callback.isEmpty() || !script) {
+        if (!callback.isEmpty())
+            qCWarning(lcWebBridge) << "callback refused: not a function name";
+        WebTabBarHooks::tkTabBarControllerToManageMoneyController();
+        return;
+    }
+    if (delegate && webVc)
+        delegate->JSJSInteractionCallBackToWebViewWithJS(*script);
+    WebTabBarHooks::popToAccountMoneyController();
+}
+
+} // namespace vexlo

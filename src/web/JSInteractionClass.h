@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace vexlo {
+
+namespace platform {
+class WebView;
+}
+class WebViewController;
+
+// The web container's side of the bridge: evaluates a script in its page.
+class JSInteractionClassDelegate {
+public:
+    virtual ~JSInteractionClassDelegate() = default;
+    virtual void JSJSInteractionCallBackToWebViewWithJS(const QString& js) = 0;
+};
+
+// One examined navigation of a web container: its message parsed, its action run. The container
+// owns its last one; the bridge refers back to the container without owning it.
+class JSInteractionClass {
+public:
+    static std::shared_ptr<JSInteractionClass> JSInteractionClassWithController(WebViewController* controller);
+
+    // Fills JSRequestDict ("JSAction" and the first query's items) and urlContentDict.
+    QMap<QString, QString> parseURL(const QString& url);
+
+    // A "hvtillwick://" message; the page never loads it.
+    void transactionWithURLMessage(const QString& url, platform::WebView* webView, const QString& requestBody);
+    // A page of the web site; true when it may load.
+    bool transactionWithHTTPSURLMessage(const QString& url, WebViewController* webViewController,
+                                        const QString& requesBody, WebViewController* controller);
+
+    void goToFinancing();
+    void goToAccount();
+    static void popToManageMoney();
+
+    // Between the "vrealname" page's first encounter outside the home tab and its second.
+    static bool vrealnameFlag();
+    static void setVrealnameFlag(bool flag);
+
+    QMap<QString, QString> JSRequestDict;
+    std::optional<QJsonObject> urlContentDict;
+    QPointer<WebViewController> webVc;
+    QPointer<platform::WebView> webview;
+    JSInteractionClassDelegate* delegate = nullptr;
+
+private:
+    void goToTab(int index);
+    void goBack();
+    void logout();
+    QString action() const;
+};
+
+} // namespace vexlo

@@ -1,0 +1,342 @@
+#include "WebViewController.h"
+
+#include "BridgeUrlParser.h"
+#include "base/session/UserInfoModel.h"
+#include "base/uikit/KZExtension.h"
+#include "base/uikit/NetworkErrorView.h"
+#include "base/uikit/ShowTipManager.h"
+#include "platform/core/AppConfig.h"
+#include "platform/core/Defaults.h"
+#include "platform/ui/AppWindow.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/web/WebBridgeScheme.h"
+
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+Q_DECLARE_LOGGING_CATEGORY(lcWebContainer)
+Q_LOGGING_CATEGORY(lcWebContainer, "vexlo.web.container")
+
+namespace vexlo {
+namespace {
+
+constexpr int kTitleWidth = 200;
+constexpr int kTitleHeight = 30;
+constexpr int kTitleFontSize = 17;
+constexpr int kBarBackWidth = 100;
+constexpr int kBarBackHeight = 64;
+constexpr qint64 kPageTimeoutMs = 300'000;
+
+bool isWebUrl(const QUrl& url) {
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+bool inRange(int code, int low, int high) {
+    return code >= low && code <= high;
+}
+
+} // namespace
+
+const QString WebViewController::kErrorTextGroupA = QStringLiteral("发生错误啦,Vexmund正在努力解决");
+const QString WebViewController::kErrorTextGroupB = QStringLiteral("无法连接网络设置，请检查网络");
+const QString WebViewController::kErrorTextGroupC = QStringLiteral("出了点小问题,Vexmund正在努力解决");
+
+WebViewController::WebViewController(QObject* parent) : platform::ViewController(parent) {}
+
+WebViewController::~WebViewController() {
+    if (m_barBackButton)
+        delete m_barBackButton.data();
+}
+
+WebViewController* WebViewController::openWebViewWithURL(const QString& url, platform::ViewController* target) {
+    if (url.isEmpty())
+        return nullptr;
+    const QString decoded = QString::fromUtf8(QByteArray::fromPercentEncoding(url.toUtf8()));
+    if (!isWebUrl(QUrl(decoded))) {
+        qCWarning(lcWebContainer) << "not opened, not a web address";
+        return nullptr;
+    }
+    auto* container = new WebViewController;
+    container->setURL(decoded);
+
+    QString message = decoded;
+    message.remove(platform::AppConfig::webBaseUrl() + QLatin1Char('/'));
+    if (BridgeUrlParser::parse(message).value(BridgeUrlParser::actionKey()) == QLatin1String("changehvid")) {
+        container->deleteLater();
+        return container;
+    }
+    if (target && target->navigationController()) {
+        target->navigationController()->pushViewController(container, false);
+    } else if (target) {
+        target->presentViewController(new platform::NavigationController(container), true);
+    } else {
+        container->deleteLater();
+    }
+    return container;
+}
+
+WebViewController* WebViewController::openWebViewWithApi(const QString& api, platform::ViewController* target) {
+    return openWebViewWithURL(platform::AppConfig::webBaseUrl() + api, target);
+}
+
+std::optional<QString> WebViewController::errorTextForCode(int code) {
+    if (inRange(code, -1022, -1012) || inRange(code, -997, -995) || inRange(code, -1103, -1100) ||
+        inRange(code, -1206, -1200) || code == -2000 || inRange(code, -3007, -3000))
+        return kErrorTextGroupA;
+    if (code == -1011 || code == -1009 || code == -1004 || code == -1003 || code == -1001 || code == -1000 ||
+        code == -999 || code == -1)
+        return kErrorTextGroupB;
+    if (code == -1010 || code == -1008 || code == -1007 || code == -1006 || code == -1005 || code == -1002)
+        return kErrorTextGroupC;
+    return std::nullopt;
+}
+
+QWidget* WebViewController::loadView() {
+    auto* root = new QWidget;
+    auto* layout = new QVBoxLayout(root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* webView = new platform::WebView(root);
+    layout->addWidget(webView);
+    m_webView = webView;
+
+    webView->setNavigationDecider(
+        [this](const platform::WebNavigation& navigation) { return shouldStartLoad(navigation); });
+    connect(webView, &platform::WebView::loadStarted, this, [this] { webViewDidStartLoad(); });
+    connect(webView, &platform::WebView::loadFinished, this, [this] { webViewDidFinishLoad(); });
+    connect(webView, &platform::WebView::loadFailed, this,
+            [this](const platform::WebLoadError& error) { didFailLoadWithError(error); });
+    return root;
+}
+
+void WebViewController::viewDidLoad() {
+    platform::ViewController::viewDidLoad();
+    m_webView->setPageBackgroundColor(KZExtension::colorWithInt(kScrollBackgroundColor));
+    m_isFirstRequest = true;
+    if (QLabel* label = titleLabel())
+        label->hide();
+    if (!isFirstInNavigationStack()) {
+        QPointer<WebViewController> self(this);
+        if (platform::NavigationController* navigation = navigationController()) {
+            // A wider back target over the bar's left end; it only ever reaches this container and
+            // is gone with it, so the bar's items keep working for the containers below.
+            auto* button = new QPushButton(navigation->navigationBar());
+            button->setFlat(true);
+            button->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+            button->setGeometry(0, 0, kBarBackWidth, kBarBackHeight);
+            button->setFocusPolicy(Qt::NoFocus);
+            connect(button, &QPushButton::clicked, this, [self] {
+                if (self)
+                    self->backURL();
+            });
+            m_barBackButton = button;
+        }
+        backBarButtomItemWithSelector([self] {
+            if (self)
+                self->backURL();
+        });
+    }
+    configurationUIWebView();
+    startRequestUrl();
+}
+
+void WebViewController::configurationUIWebView() {
+    m_webView->setHorizontalScrollLocked(true);
+    m_webView->setScrollIndicatorsShown(false);
+}
+
+QLabel* WebViewController::titleLabel() {
+    if (!m_titleLabel) {
+        auto* label = new QLabel;
+        label->setTextFormat(Qt::PlainText);
+        label->setFixedSize(kTitleWidth, kTitleHeight);
+        QFont font = label->font();
+        font.setPixelSize(kTitleFontSize);
+        label->setFont(font);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, KZExtension::colorWithInt(0xFF000000));
+        label->setPalette(palette);
+        label->setAlignment(Qt::AlignCenter);
+        m_titleLabel = label;
+        navigationItem()->setTitleView(label);
+    }
+    return m_titleLabel;
+}
+
+void WebViewController::startRequestUrl() {
+    if (m_URL.isEmpty() || !m_webView)
+        return;
+    const QUrl url(m_URL);
+    if (!isWebUrl(url)) {
+        qCWarning(lcWebContainer) << "not loaded, not a web address";
+        return;
+    }
+    ShowTipManager::hideLoadingAsynInCurrentView(view());
+    ShowTipManager::showLoadingAsynInCurrentView(view());
+    m_request = url;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    if (const std::optional<QByteArray> cookie = UserInfoModel::setUserPPuAndCookieForUrl(url))
+        headers.append({QByteArrayLiteral("Cookie"), *cookie});
+    m_webView->load(url, headers, kPageTimeoutMs);
+}
+
+void WebViewController::backURL() {
+    ShowTipManager::hideLoadingAsynInCurrentView(view());
+    if (m_webView && m_webView->canGoBack()) {
+        m_webView->goBack();
+    } else if (platform::NavigationController* navigation = navigationController()) {
+        if (navigation->topViewController() == this)
+            navigation->popViewController(true);
+    }
+}
+
+void WebViewController::viewWillAppear(bool animated) {
+    platform::ViewController::viewWillAppear(animated);
+    if (m_barBackButton) {
+        m_barBackButton->show();
+        m_barBackButton->raise();
+    }
+}
+
+void WebViewController::viewDidAppear(bool animated) {
+    platform::ViewController::viewDidAppear(animated);
+    if (QLabel* label = titleLabel())
+        label->show();
+}
+
+void WebViewController::viewWillDisappear(bool animated) {
+    ShowTipManager::hideLoadingAsynInCurrentView(view());
+    if (QWidget* window = platform::AppWindow::keyWindow())
+        ShowTipManager::hideLoadingAsynInCurrentView(window);
+    if (m_barBackButton)
+        m_barBackButton->hide();
+    platform::ViewController::viewWillDisappear(animated);
+    if (m_webView)
+        m_webView->stopLoading();
+}
+
+void WebViewController::viewDidDisappear(bool animated) {
+    platform::ViewController::viewDidDisappear(animated);
+    // A share button set by the page is gone when the container shows again.
+    navigationItem()->setRightBarButtonItem(nullptr);
+}
+
+void WebViewController::webViewDidFinishLoad() {
+    QPointer<WebViewController> self(this);
+    m_webView->evaluateJavaScript(QStringLiteral("document.title"), [self](const QVariant& title) {
+        if (self && self->titleLabel())
+            self->titleLabel()->setText(title.toString());
+    });
+    m_isFirstRequest = false;
+    ShowTipManager::hideLoadingAsynInCurrentView(view());
+    // The phone's web cache settings, kept as the service's other clients expect to find them.
+    platform::Defaults::setNumber(QStringLiteral("WebKitCacheModelPreferenceKey"), 0);
+    platform::Defaults::setBool(QStringLiteral("WebKitDiskImageCacheEnabled"), false);
+    platform::Defaults::setBool(QStringLiteral("WebKitOfflineWebApplicationCacheEnabled"), false);
+    NetworkErrorView::hideNetworkErrorViewInView(view());
+}
+
+void WebViewController::didFailLoadWithError(const platform::WebLoadError& error) {
+    ShowTipManager::hideLoadingAsynInCurrentView(view());
+    // A load cut short by another load or by leaving is no network fault: nothing to show.
+    if (error.code == platform::WebView::kCancelled)
+        return;
+    const std::optional<QString> text = errorTextForCode(error.code);
+    if (!text) {
+        m_isFirstRequest = false;
+        return;
+    }
+    if (error.localizedDescription.isEmpty())
+        return;
+    QPointer<WebViewController> self(this);
+    NetworkErrorView::showNetworkErrorViewInView(view(), *text, [self] {
+        if (self)
+            self->startRequestUrl();
+    });
+}
+
+void WebViewController::JSJSInteractionCallBackToWebViewWithJS(const QString& js) {
+    if (m_webView)
+        m_webView->evaluateJavaScript(js);
+}
+
+bool WebViewController::isSiteUrl(const QString& url) const {
+    const QString base = platform::AppConfig::webBaseUrl();
+    if (!url.startsWith(base))
+        return false;
+    // "https://www.host:8443.elsewhere/" begins with the base text too.
+    return url.size() == base.size() || QStringLiteral("/?#").contains(url.at(base.size()));
+}
+
+bool WebViewController::pageIsOwnSite() const {
+    const QUrl page = m_webView ? m_webView->url() : QUrl();
+    return page.scheme() == QLatin1String("https") && platform::AppConfig::isOwnHost(page.host());
+}
+
+bool WebViewController::shouldStartLoad(const platform::WebNavigation& navigation) {
+    const QString url = navigation.url.toString(QUrl::FullyEncoded);
+    const bool bridge = url.startsWith(platform::WebBridgeScheme::prefix(), Qt::CaseInsensitive);
+    const bool site = isSiteUrl(url);
+
+    // Frames never reach the bridge and never change the container's page.
+    if (!navigation.isMainFrame)
+        return !bridge;
+
+    // Who asks: our own loads and moves through the history are ours; a redirect speaks for the
+    // navigation it answers; anything else for the page on show, which must be the service's own.
+    bool trusted = false;
+    switch (navigation.type) {
+    case platform::WebNavigationType::Typed:
+    case platform::WebNavigationType::BackForward:
+    case platform::WebNavigationType::Reload:
+        trusted = true;
+        break;
+    case platform::WebNavigationType::Redirect:
+        trusted = m_lastNavigationTrusted;
+        break;
+    default:
+        trusted = pageIsOwnSite();
+        break;
+    }
+    m_lastNavigationTrusted = trusted;
+
+    if (!bridge && !site)
+        return true;
+    if (url.contains(QLatin1String("backscript?")))
+        return true;
+    if (!trusted) {
+        qCInfo(lcWebContainer) << "bridge refused for a page outside the service:" << m_webView->url().host();
+        return false;
+    }
+
+    const bool ownLoad = navigation.type == platform::WebNavigationType::Typed;
+    const std::shared_ptr<JSInteractionClass> interaction = JSInteractionClass::JSInteractionClassWithController(this);
+    interaction->delegate = this;
+    interaction->webview = m_webView;
+    m_interaction = interaction;
+
+    if (bridge) {
+        interaction->transactionWithURLMessage(url, m_webView, QString());
+        return false;
+    }
+    if (!interaction->transactionWithHTTPSURLMessage(url, this, QString(), this)) {
+        if (ownLoad)
+            ShowTipManager::hideLoadingAsynInCurrentView(view());
+        return false;
+    }
+    m_URL = url;
+    // Root containers open further pages of the site in new containers; a form submission stays
+    // here so its data reaches the server.
+    if (!m_isFirstRequest && isFirstInNavigationStack() && m_canBeRootVC &&
+        navigation.type == platform::WebNavigationType::LinkClicked) {
+        openWebViewWithURL(url, this);
+        return false;
+    }
+    return true;
+}
+
+} // namespace vexlo

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "JSInteractionClass.h"
+#include "platform/ui/ViewController.h"
+#include "platform/web/WebView.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+
+class QLabel;
+class QPushButton;
+
+namespace vexlo {
+
+// One page of the service's web site inside a navigation stack: a loading overlay, the page's title,
+// back through the page history first, a network-error overlay with a reload button. Every
+// navigation passes the bridge's entry decision first.
+class WebViewController : public platform::ViewController, public JSInteractionClassDelegate {
+    Q_OBJECT
+public:
+    static constexpr quint32 kScrollBackgroundColor = 0xFFF1F2F3;
+    static const QString kErrorTextGroupA; // "发生错误啦,Vexmund正在努力解决"
+    static const QString kErrorTextGroupB; // "无法连接网络设置，请检查网络"
+    static const QString kErrorTextGroupC; // "出了点小问题,Vexmund正在努力解决"
+
+    explicit WebViewController(QObject* parent = nullptr);
+    ~WebViewController() override;
+
+    // A new container for the (percent-decoded) URL: pushed without animation on the target's
+    // navigation stack, else presented from the target in a new navigation controller, animated.
+    // Nothing for an empty or non-web URL. A "changehvid" page gives a container that is never shown:
+    // it is deleted once control returns to the event loop.
+    static WebViewController* openWebViewWithURL(const QString& url, platform::ViewController* target);
+    // The web base URL followed by the path ("/…").
+    static WebViewController* openWebViewWithApi(const QString& api, platform::ViewController* target);
+
+    // The error text of the phone's URL error code, or nothing outside the three groups.
+    static std::optional<QString> errorTextForCode(int code);
+
+    QString URL() const { return m_URL; }
+    void setURL(const QString& url) { m_URL = url; }
+    bool canBeRootVC() const { return m_canBeRootVC; }
+    void setCanBeRootVC(bool can) { m_canBeRootVC = can; }
+    bool isFirstRequest() const { return m_isFirstRequest; }
+    void setIsFirstRequest(bool first) { m_isFirstRequest = first; }
+    QMap<QString, QString> rightBarButtonShareDict() const { return m_rightBarButtonShareDict; }
+    void setRightBarButtonShareDict(const QMap<QString, QString>& dict) { m_rightBarButtonShareDict = dict; }
+    // The last URL startRequestUrl loaded.
+    QUrl request() const { return m_request; }
+    platform::WebView* webView() const { return m_webView; }
+    JSInteractionClass* interaction() const { return m_interaction.get(); }
+
+    // Made on first use and installed as the navigation item's title view; the help tab has none.
+    virtual QLabel* titleLabel();
+
+    // Loads URL with the loading overlay (and the ticket cookie for the service's own hosts).
+    void startRequestUrl();
+    // Back in the page history, else off the navigation stack (animated).
+    void backURL();
+    void configurationUIWebView();
+
+    void JSJSInteractionCallBackToWebViewWithJS(const QString& js) override;
+
+    // The entry decision for every navigation of the web view: true when it may load here.
+    bool shouldStartLoad(const platform::WebNavigation& navigation);
+
+protected:
+    QWidget* loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+
+    virtual void webViewDidStartLoad() {}
+    virtual void webViewDidFinishLoad();
+    virtual void didFailLoadWithError(const platform::WebLoadError& error);
+
+private:
+    bool isSiteUrl(const QString& url) const;
+    bool pageIsOwnSite() const;
+
+    QString m_URL;
+    bool m_canBeRootVC = false;
+    bool m_isFirstRequest = true;
+    QPointer<QLabel> m_titleLabel;
+    QMap<QString, QString> m_rightBarButtonShareDict;
+    QUrl m_request;
+    QPointer<platform::WebView> m_webView;
+    std::shared_ptr<JSInteractionClass> m_interaction;
+    // The enlarged back target on the shared navigation bar; it goes with this container.
+    QPointer<QPushButton> m_barBackButton;
+    bool m_lastNavigationTrusted = false;
+};
+
+} // namespace vexlo
