@@ -1,0 +1,72 @@
+#include "Images.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+
+static void initPlatformUiResources() {
+    Q_INIT_RESOURCE(platformui);
+}
+
+namespace vexlo::platform {
+namespace {
+
+struct Entry {
+    QString path;
+    int scale = 1;
+};
+
+// Base name (no extension, no "@2x") -> the file of the highest scale.
+QHash<QString, Entry> buildIndex() {
+    static const QRegularExpression scaled(QStringLiteral("^(.*)@([23])x$"));
+    static const QStringList kinds = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                      QStringLiteral("svg"), QStringLiteral("gif")};
+    QHash<QString, Entry> index;
+    QDirIterator it(QStringLiteral(":/"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        if (!kinds.contains(info.suffix().toLower()))
+            continue;
+        QString base = info.completeBaseName();
+        int scale = 1;
+        const auto match = scaled.match(base);
+        if (match.hasMatch()) {
+            base = match.captured(1);
+            scale = match.captured(2).toInt();
+        }
+        auto found = index.find(base);
+        if (found == index.end() || found->scale < scale)
+            index.insert(base, {info.filePath(), scale});
+    }
+    return index;
+}
+
+} // namespace
+
+QPixmap Images::named(const QString& name) {
+    static bool initialised = false;
+    if (!initialised) {
+        initPlatformUiResources();
+        initialised = true;
+    }
+    static QHash<QString, Entry> index = buildIndex();
+    QString base = QFileInfo(name).completeBaseName();
+    if (base.isEmpty())
+        return {};
+    static const QRegularExpression scaled(QStringLiteral("@[23]x$"));
+    base.remove(scaled);
+    auto found = index.constFind(base);
+    if (found == index.constEnd()) {
+        // Libraries linked later may have registered their resources since.
+        index = buildIndex();
+        found = index.constFind(base);
+        if (found == index.constEnd())
+            return {};
+    }
+    QPixmap pixmap(found->path);
+    pixmap.setDevicePixelRatio(found->scale);
+    return pixmap;
+}
+
+} // namespace vexlo::platform

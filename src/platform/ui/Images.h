@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+
+namespace vexlo::platform {
+
+// The phone's named images: a resource found by its name alone, wherever its .qrc put it
+// ("tabbar_icon_help", "person_setting_icon.png"). A "name@2x.png" file is taken at scale 2, so sizes
+// stay in points.
+class Images {
+public:
+    static QPixmap named(const QString& name);
+};
+
+} // namespace vexlo::platform

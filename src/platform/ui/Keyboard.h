@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QRect>
+
+class QWidget;
+
+namespace vexlo::platform {
+
+// What a keyboard notification carries: frames in the window's coordinates (points) and the
+// duration of the phone's slide.
+struct KeyboardInfo {
+    QRect beginFrame;
+    QRect endFrame;
+    double animationDuration = 0.25;
+};
+
+// The on-screen keyboard's notifications. The desktop has no on-screen keyboard: focus entering a
+// text input in the key window stands in for it (a keyboard of kDefaultHeight slides up), focus
+// leaving for its hiding; tests drive it with simulateShow/simulateHide.
+class Keyboard : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultHeight = 216;
+
+    static Keyboard* instance();
+
+    bool isVisible() const { return m_visible; }
+    QRect frame() const { return m_frame; }
+
+    // Will show then did show, with a keyboard of that height at the bottom of the key window.
+    static void simulateShow(int height = kDefaultHeight);
+    // Will hide then did hide, when it is shown.
+    static void simulateHide();
+    // The phone's resign-first-responder sent to no particular target: the focused input loses focus
+    // and the keyboard goes.
+    static void resignFirstResponder();
+
+    // Follows focus in the key window (set up by the phone window).
+    static void followFocus();
+
+signals:
+    void willShow(const vexlo::platform::KeyboardInfo& info);
+    void didShow(const vexlo::platform::KeyboardInfo& info);
+    void willHide(const vexlo::platform::KeyboardInfo& info);
+    void didHide(const vexlo::platform::KeyboardInfo& info);
+
+private:
+    explicit Keyboard(QObject* parent);
+    void show(int height);
+    void hide();
+    void focusChanged(QWidget* old, QWidget* now);
+
+    bool m_visible = false;
+    bool m_following = false;
+    QRect m_frame;
+};
+
+} // namespace vexlo::platform
