@@ -1,30 +1,13 @@
 #include "base/net/FeedbackAddApi.h"
 
 #include "base/net/RequestUi.h"
+#include "base/session/UserInfoModel.h"
 #include "platform/core/AppConfig.h"
 #include "platform/core/DeviceInfo.h"
 
 namespace vexlo {
 
 using platform::DeviceInfo;
-
-namespace {
-
-std::function<QString()>& ticketSource() {
-    static std::function<QString()> source;
-    return source;
-}
-
-QString storedTicket() {
-    const auto& source = ticketSource();
-    return source ? source() : QString();
-}
-
-} // namespace
-
-void FeedbackAddApi::setTicketSource(std::function<QString()> source) {
-    ticketSource() = std::move(source);
-}
 
 QString FeedbackAddApi::APIName() const {
     return QStringLiteral("/api/feedback/add");
@@ -40,8 +23,9 @@ platform::HttpClient* FeedbackAddApi::HTTPManager() {
     http->setHeader(QStringLiteral("version"), platform::AppConfig::appVersion());
     http->setHeader(QStringLiteral("osVersion"), DeviceInfo::systemVersion());
     http->setHeader(QStringLiteral("deviceId"), DeviceInfo::deviceIdentifier());
-    const QString ticket = storedTicket();
-    if (ticket.isNull())
+    // Logged out: no header at all.
+    const QString ticket = UserInfoModel::defaultUser()->userPPU();
+    if (ticket.isEmpty())
         http->removeHeader(kPpuHeader);
     else
         http->setHeader(kPpuHeader, ticket);

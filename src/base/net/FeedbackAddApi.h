@@ -2,8 +2,6 @@
 
 #include "base/net/CheckLoginApi.h"
 
-#include <functional>
-
 namespace vexlo {
 
 // A feedback record (the caller adds "req"). It goes as a POST with its fields in the URL query,
@@ -15,9 +13,6 @@ public:
     // Set up anew each time: the headers follow the stored ticket of the moment.
     platform::HttpClient* HTTPManager() override;
     bool FinishWithResultData(OperationId operation, const QJsonValue& result) override;
-
-    // Where the stored login ticket is read from (null when logged out).
-    static void setTicketSource(std::function<QString()> source);
 };
 
 } // namespace vexlo
