@@ -84,6 +84,9 @@ void PiaoJuCell::setPiaojuModel(std::shared_ptr<PiaojuLoanMoneyModel> model) {
     piaoJuStatusLabel->setText(m.desc);
 
     if (m.tagList.isEmpty()) {
+        // Forgets the previous tag's address too, so its late download cannot show.
+        platform::ImageDownloadCache::shared().setImage(dunImageView, QUrl());
+        bankLabel->clear();
         dunImageView->hide();
         bankLabel->hide();
     } else {
