@@ -64,7 +64,11 @@ struct Recorder {
     QList<bool> requestingAtFinish;
     QVariant value;
 
+    // Stands for the screen: a test that gives up early never gets called back into a dead recorder.
+    std::unique_ptr<QObject> screen = std::make_unique<QObject>();
+
     void install(BaseApi& api) {
+        api.bindTo(screen.get());
         api.finishBlock(
             [this, &api] {
                 events << "finish";

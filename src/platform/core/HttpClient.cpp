@@ -198,8 +198,8 @@ HttpClient::OperationId HttpClient::start(const QString& method, const QString& 
         reply = manager->post(request, parts);
         parts->setParent(reply);
     } else if (paramsInQuery) {
-        // No body at all, as the JSON serializer sends it.
-        reply = manager->sendCustomRequest(request, "POST");
+        // No body, as the JSON serializer sends it; the length says so, or the server waits for one.
+        reply = manager->sendCustomRequest(request, "POST", QByteArray());
     } else {
         request.setHeader(QNetworkRequest::ContentTypeHeader,
                           QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"));
