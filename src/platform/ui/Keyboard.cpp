@@ -3,6 +3,8 @@
 #include "AppWindow.h"
 
 #include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -85,14 +87,53 @@ void Keyboard::followFocus() {
     if (keyboard->m_following)
         return;
     keyboard->m_following = true;
-    connect(qApp, &QApplication::focusChanged, keyboard, &Keyboard::focusChanged);
+    qApp->installEventFilter(keyboard);
 }
 
-void Keyboard::focusChanged(QWidget*, QWidget* now) {
-    // The phone posts will-show again when focus moves from one field to another.
-    if (takesText(now) && inKeyWindow(now))
-        show(m_visible ? m_frame.height() : kDefaultHeight);
-    else
+bool Keyboard::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if (type == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        m_tabbing = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+        return false;
+    }
+    if (type == QEvent::MouseButtonPress) {
+        m_tabbing = false;
+        // A click into the field that already has focus (given back by the window's activation)
+        // is the phone's tap into it.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!m_visible && takesText(widget) && widget->hasFocus() && inKeyWindow(widget))
+            show(kDefaultHeight);
+        return false;
+    }
+    if (type != QEvent::FocusIn && type != QEvent::FocusOut)
+        return false;
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return false;
+    // Qt also moves focus "by tab" when the focused widget is hidden; only the tab key counts.
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && !m_tabbing)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !inKeyWindow(widget))
+        return false;
+    if (type == QEvent::FocusIn) {
+        // The phone posts will-show again when focus moves from one field to another.
+        if (takesText(widget))
+            show(m_visible ? m_frame.height() : kDefaultHeight);
+        else
+            hide();
+    } else if (takesText(widget)) {
+        // Focus may be on its way to another field: decide once it has arrived.
+        QMetaObject::invokeMethod(this, &Keyboard::followCurrentFocus, Qt::QueuedConnection);
+    }
+    return false;
+}
+
+void Keyboard::followCurrentFocus() {
+    QWidget* window = AppWindow::keyWindow();
+    QWidget* focused = window ? window->focusWidget() : nullptr;
+    if (!focused || !focused->hasFocus() || !takesText(focused))
         hide();
 }
 

@@ -15,9 +15,11 @@ struct KeyboardInfo {
     double animationDuration = 0.25;
 };
 
-// The on-screen keyboard's notifications. The desktop has no on-screen keyboard: focus entering a
-// text input in the key window stands in for it (a keyboard of kDefaultHeight slides up), focus
-// leaving for its hiding; tests drive it with simulateShow/simulateHide.
+// The on-screen keyboard's notifications. The desktop has no on-screen keyboard: focus given to a
+// text input in the key window (by a click, the tab key or the program) stands in for it (a keyboard
+// of kDefaultHeight slides up), focus leaving for its hiding. Focus coming back with the window's
+// activation raises nothing, as a phone screen shows no keyboard until a field is tapped. Tests
+// drive it with simulateShow/simulateHide.
 class Keyboard : public QObject {
     Q_OBJECT
 public:
@@ -49,10 +51,12 @@ private:
     explicit Keyboard(QObject* parent);
     void show(int height);
     void hide();
-    void focusChanged(QWidget* old, QWidget* now);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void followCurrentFocus();
 
     bool m_visible = false;
     bool m_following = false;
+    bool m_tabbing = false;
     QRect m_frame;
 };
 

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 
@@ -43,6 +44,7 @@ public:
             return;
         detach();
         m_view = view;
+        m_pressed = false;
         if (view)
             qApp->installEventFilter(this);
     }
@@ -59,21 +61,46 @@ protected:
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
             type != QEvent::MouseButtonDblClick)
             return false;
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!m_view || !widget || !(widget == m_view || m_view->isAncestorOf(widget)))
+        if (!m_view)
+            return false;
+        // The window sees a press before the widget under it takes focus from it: decide there.
+        QWidget* widget = nullptr;
+        if (auto* window = qobject_cast<QWindow*>(watched)) {
+            QWidget* top = m_view->window();
+            if (top->windowHandle() != window)
+                return false;
+            widget = top->childAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        } else {
+            widget = qobject_cast<QWidget*>(watched);
+        }
+        if (!widget || !(widget == m_view || m_view->isAncestorOf(widget)))
             return false;
         for (QWidget* w = widget; w && w != m_view->parentWidget(); w = w->parentWidget()) {
             if (qobject_cast<QAbstractButton*>(w))
                 return false;
         }
-        if (type == QEvent::MouseButtonRelease && m_target)
+        // A tap is a press and a release both seen while attached (the release of the tap that raised
+        // the keyboard is not one); one tap may pass here twice (window, then widget).
+        if (type != QEvent::MouseButtonRelease) {
+            m_pressed = true;
+            return true;
+        }
+        const quint64 stamp = static_cast<QMouseEvent*>(event)->timestamp();
+        if (!m_pressed && stamp != m_lastRelease)
+            return false;
+        m_pressed = false;
+        if (m_target && stamp != m_lastRelease) {
+            m_lastRelease = stamp;
             m_target->hideKeyBroad();
+        }
         return true;
     }
 
 private:
     QPointer<ViewController> m_target;
     QPointer<QWidget> m_view;
+    quint64 m_lastRelease = 0;
+    bool m_pressed = false;
 };
 
 QPointer<TapRecogniser> g_tapRecogniser;
@@ -497,8 +524,14 @@ void ViewController::keyBroadWillHide(const KeyboardInfo&) {
 }
 
 void ViewController::keyBroadDidShow(const KeyboardInfo&) {
-    if (g_tapRecogniser && m_view)
-        g_tapRecogniser->attach(m_view);
+    // Attached once the event that raised the keyboard is over: Qt gives focus on a press before any
+    // filter sees it, and that press must not count as a tap on the view.
+    MainQueue::post(
+        [this, recogniser = QPointer<TapRecogniser>(g_tapRecogniser)] {
+            if (recogniser && recogniser == g_tapRecogniser && m_view && Keyboard::instance()->isVisible())
+                recogniser->attach(m_view);
+        },
+        this);
 }
 
 void ViewController::keyBroadDidHide(const KeyboardInfo&) {
