@@ -180,7 +180,9 @@ private slots:
         KZExtension::addPullDownToRefreshWithBlock(&area, [&] { ++runs; });
         RefreshHeader* header = RefreshHeader::headerOf(&area);
 
-        QPointingDevice* screen = QTest::createTouchDevice();
+        if (!m_touchScreen)
+            m_touchScreen.reset(QTest::createTouchDevice());
+        QPointingDevice* screen = m_touchScreen.get();
         QPoint at(150, 40);
         QTest::touchEvent(m_window.get(), screen).press(0, area.mapTo(m_window.get(), at));
         QStringList seen;
@@ -199,6 +201,7 @@ private:
     QListWidget* m_list = nullptr;
     RefreshHeader* m_header = nullptr;
     int m_runs = 0;
+    std::unique_ptr<QPointingDevice> m_touchScreen;
 };
 
 VEXLO_TEST_MAIN(RefreshTest)

@@ -44,7 +44,9 @@ QWidget* addLineToViewWithColor(QWidget* view, const QColor& color, const QRectF
 // on the right.
 void kzTitleImageHorizontalAlignmentWithSpace(QAbstractButton* button, float space);
 
-// An image resource of the app by name ("add_img.png", or without the extension); null when missing.
+// An image resource of the app by name ("add_img.png", or without the extension), looked up under
+// ":/images/" (a "name@2x" file is preferred and gets scale 2); null when missing. The first call
+// registers the kit's own resource file, which a static library cannot do by itself.
 QImage imageNamed(const QString& name);
 // The big image with the small one drawn over it, both from the top-left corner, at the screen's scale.
 QImage createNewImageWithBigImageString(const QString& bigImage, const QString& smallImage);

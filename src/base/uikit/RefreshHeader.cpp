@@ -130,16 +130,21 @@ void RefreshHeader::attachTo(QAbstractScrollArea* scrollView) {
     placeInScrollView();
 }
 
+QAbstractScrollArea* RefreshHeader::scrollView() const {
+    return qobject_cast<QAbstractScrollArea*>(m_scrollView);
+}
+
 bool RefreshHeader::contentAtTop() const {
-    const QScrollBar* bar = m_scrollView ? m_scrollView->verticalScrollBar() : nullptr;
+    const QAbstractScrollArea* area = scrollView();
+    const QScrollBar* bar = area ? area->verticalScrollBar() : nullptr;
     return !bar || bar->value() <= bar->minimum();
 }
 
 void RefreshHeader::beginRefreshing() {
     if (isRefreshing())
         return;
-    if (m_scrollView)
-        m_scrollView->verticalScrollBar()->setValue(m_scrollView->verticalScrollBar()->minimum());
+    if (QAbstractScrollArea* area = scrollView())
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->minimum());
     setPullOffset(kHeight);
     setState(State::Refreshing);
 }

@@ -30,7 +30,7 @@ public:
     static RefreshHeader* headerOf(const QAbstractScrollArea* scrollView);
     // Becomes the scroll area's header, replacing (and freeing) an earlier one.
     void attachTo(QAbstractScrollArea* scrollView);
-    QAbstractScrollArea* scrollView() const { return m_scrollView; }
+    QAbstractScrollArea* scrollView() const;
 
     void setRefreshingAction(std::function<void()> action) { m_action = std::move(action); }
     // Scrolls to the top, shows the header refreshing and runs the action.
@@ -69,7 +69,8 @@ private:
     bool contentAtTop() const;
     void applyState();
 
-    QPointer<QAbstractScrollArea> m_scrollView;
+    // Kept as a plain widget: events still reach the filter while the area is being destroyed.
+    QPointer<QWidget> m_scrollView;
     QPointer<QWidget> m_viewport;
     std::function<void()> m_action;
     QMap<State, QString> m_titles;
