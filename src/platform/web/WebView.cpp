@@ -131,6 +131,8 @@ struct WebView::Private {
     Timer* loadTimer = nullptr;
     // The stop we made after a timeout still arrives as an aborted load: already reported.
     bool swallowNextStop = false;
+    // Script results may arrive while the page is torn down: only while this lives are they passed on.
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
 };
 
 bool WebView::Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
@@ -229,6 +231,8 @@ WebView::WebView(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>
 }
 
 WebView::~WebView() {
+    d->alive.reset();
+    d->page->disconnect(this);
     // The page goes before the view that shows it.
     d->view->setPage(nullptr);
     delete d->page;
@@ -301,15 +305,23 @@ void WebView::evaluateJavaScript(const QString& script, std::function<void(const
         d->page->runJavaScript(script);
         return;
     }
-    QPointer<WebView> self(this);
-    d->page->runJavaScript(script, [self, done = std::move(done)](const QVariant& result) {
-        if (self)
+    std::weak_ptr<int> alive = d->alive;
+    d->page->runJavaScript(script, [alive, done = std::move(done)](const QVariant& result) {
+        if (!alive.expired())
             done(result);
     });
 }
 
 void WebView::setHorizontalScrollLocked(bool locked) {
     d->horizontalLocked = locked;
+}
+
+void WebView::setScrollIndicatorsShown(bool shown) {
+    d->page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, shown);
+}
+
+void WebView::setPageBackgroundColor(const QColor& color) {
+    d->page->setBackgroundColor(color);
 }
 
 int WebView::phoneErrorCode(int engineDomain, int engineCode) {
