@@ -44,7 +44,7 @@ void PageBaseApi::successWithResultData(OperationId, const QVariant& value) {
     m_hasMore = items.size() >= pageSize();
     QVariantList page;
     const QString model = modelClassName();
-    for (const QJsonValue& item : items) {
+    for (const QJsonValue item : items) {
         if (model.isEmpty()) {
             page.append(QVariant::fromValue(item));
         } else if (ReplyModelPtr mapped = ModelMapper::make(model, item)) {

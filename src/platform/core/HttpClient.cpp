@@ -302,7 +302,7 @@ void HttpClient::cancelAll() {
     }
 }
 
-void HttpClient::failLater(OperationId id, FailureHandler onFailure, HttpError error) {
+void HttpClient::failLater(OperationId id, FailureHandler onFailure, const HttpError& error) {
     if (!onFailure)
         return;
     MainQueue::post([id, onFailure = std::move(onFailure), error] { onFailure(id, error); }, this);

@@ -126,7 +126,7 @@ private:
     void restartTimer(OperationId id);
     void onFinished(OperationId id);
     void onTimeout(OperationId id);
-    void failLater(OperationId id, FailureHandler onFailure, HttpError error);
+    void failLater(OperationId id, FailureHandler onFailure, const HttpError& error);
     // Detaches the reply of an operation so that it never reports by itself again.
     static void dropReply(Operation& op);
 
