@@ -178,6 +178,8 @@ private slots:
                                                    << "error: " + BaseApi::kNetworkErrorText;
         QTest::newRow("HTTP 404") << reply("", 404) << ""
                                   << "error: " + BaseApi::kNetworkErrorText;
+        QTest::newRow("connection reset") << QJsonObject{{"reset", true}} << ""
+                                          << "error: " + BaseApi::kNetworkErrorText;
         QTest::newRow("connection refused") << QJsonObject{{"port", "closed"}} << ""
                                             << "error: " + BaseApi::kNetworkErrorText;
         QTest::newRow("untrusted certificate") << QJsonObject{{"port", "untrusted"}} << ""

@@ -144,7 +144,7 @@ void HttpClient::setAcceptedContentTypes(const QStringList& types) {
 }
 
 QNetworkRequest HttpClient::makeRequest(const QUrl& url) const {
-    QNetworkRequest request(url);
+    QNetworkRequest request = NetworkAccess::newRequest(url);
     for (const auto& [name, value] : m_headers) {
         // A value that came from a server (the ticket) must never add header lines of its own.
         if (hasLineBreak(name) || hasLineBreak(value)) {

@@ -13,6 +13,19 @@ Q_LOGGING_CATEGORY(lcNet, "vexlo.net")
 namespace vexlo::platform {
 
 QSslConfiguration NetworkAccess::sslConfiguration() {
+    // Read once: the extra CA is set before the first request and never changes in a run.
+    static const QSslConfiguration config = makeSslConfiguration();
+    return config;
+}
+
+QNetworkRequest NetworkAccess::newRequest(const QUrl& url) {
+    QNetworkRequest request(url);
+    request.setSslConfiguration(sslConfiguration());
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    return request;
+}
+
+QSslConfiguration NetworkAccess::makeSslConfiguration() {
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     const QString extra = AppConfig::extraCaFile();
     if (!extra.isEmpty()) {

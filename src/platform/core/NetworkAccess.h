@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QNetworkCookieJar>
+#include <QNetworkRequest>
 #include <QSslConfiguration>
 
 class QNetworkAccessManager;
@@ -11,8 +12,8 @@ namespace vexlo::platform {
 class NetworkCookieJar : public QNetworkCookieJar {
     Q_OBJECT
 public:
-    using QNetworkCookieJar::QNetworkCookieJar;
     using QNetworkCookieJar::allCookies;
+    using QNetworkCookieJar::QNetworkCookieJar;
     using QNetworkCookieJar::setAllCookies;
 };
 
@@ -24,6 +25,13 @@ public:
     static QNetworkAccessManager* manager();
     static NetworkCookieJar* cookieJar();
     static QSslConfiguration sslConfiguration();
+    // A request as every part of the app sends it: the one SSL configuration, and HTTP/1.1 only —
+    // Qt 6.4 silently resends a request whose HTTP/2-capable connection was reset, and then never
+    // reports it, so a dropped connection would only end with the 100 s timeout.
+    static QNetworkRequest newRequest(const QUrl& url);
+
+private:
+    static QSslConfiguration makeSslConfiguration();
 };
 
 } // namespace vexlo::platform

@@ -108,11 +108,10 @@ void ImageDownloadCache::setImage(QLabel* view, const QUrl& url, const QPixmap& 
 }
 
 void ImageDownloadCache::startDownload(const QUrl& url) {
-    QNetworkRequest request(url);
+    QNetworkRequest request = NetworkAccess::newRequest(url);
     // The phone's start-up removes the "Accept" header from image requests: none is sent.
     request.setRawHeader("Accept", QByteArray());
     request.setTransferTimeout(kTimeoutMs);
-    request.setSslConfiguration(NetworkAccess::sslConfiguration());
     QNetworkReply* reply = NetworkAccess::manager()->get(request);
     m_pending[url].reply = reply;
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
