@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDateTime>
+#include <QFile>
 #include <QTimer>
 
 #include <cstdio>
@@ -17,9 +18,25 @@ using namespace vexlo;
 
 namespace {
 
-// Start-up marks for scripts/bench: "mark <name> <ms since the epoch>", on stdout.
+// Resident memory in kB from /proc/self/status, or -1 where there is none.
+long long residentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            bool ok = false;
+            const long long kb = line.mid(6).trimmed().split(' ').value(0).toLongLong(&ok);
+            return ok ? kb : -1;
+        }
+    }
+    return -1;
+}
+
+// Start-up marks for scripts/bench: "mark <name> <ms since the epoch> rss_kb <resident kB>", on stdout.
 void mark(const char* name) {
-    std::printf("mark %s %lld\n", name, static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+    std::printf("mark %s %lld rss_kb %lld\n", name, static_cast<long long>(QDateTime::currentMSecsSinceEpoch()),
+                residentKb());
     std::fflush(stdout);
 }
 
@@ -62,12 +79,16 @@ int main(int argc, char** argv) {
     QCommandLineOption marks(QStringLiteral("marks"), QStringLiteral("Print start-up marks for the benchmarks."));
     QCommandLineOption quitWhenReady(QStringLiteral("quit-when-ready"),
                                      QStringLiteral("Exit once the first tab shown has its content."));
-    parser.addOptions({screenshot, tab, settle, marks, quitWhenReady});
+    QCommandLineOption openUrl(
+        QStringLiteral("open-url"),
+        QStringLiteral("Open a page in a web container on the home tab; ready once it has loaded."),
+        QStringLiteral("url"));
+    parser.addOptions({screenshot, tab, settle, marks, quitWhenReady, openUrl});
     parser.process(app);
     const bool printMarks = parser.isSet(marks);
-    const int startTab = tabIndex(parser.value(tab));
+    const int startTab = parser.isSet(openUrl) ? 0 : tabIndex(parser.value(tab));
 
-    AppDelegate delegate;
+    auto delegate = std::make_unique<AppDelegate>();
     bool ready = false;
     auto contentReady = [&](const char* name) {
         if (ready)
@@ -77,7 +98,7 @@ int main(int argc, char** argv) {
             mark(name);
         if (parser.isSet(screenshot)) {
             QTimer::singleShot(parser.value(settle).toInt(), &app, [&] {
-                const bool saved = delegate.window()->grab().save(parser.value(screenshot), "PNG");
+                const bool saved = delegate->window()->grab().save(parser.value(screenshot), "PNG");
                 std::fprintf(stderr, saved ? "screenshot saved: %s\n" : "screenshot failed: %s\n",
                              qPrintable(parser.value(screenshot)));
                 QCoreApplication::exit(saved ? 0 : 1);
@@ -87,24 +108,38 @@ int main(int argc, char** argv) {
         }
     };
 
-    QObject::connect(&delegate, &AppDelegate::tabBarBecameRoot, &app, [&] {
+    QObject::connect(delegate.get(), &AppDelegate::tabBarBecameRoot, &app, [&] {
         if (printMarks)
             mark("tabbar");
         if (startTab != 0)
             TKTabBarController::current()->setSelectedIndex(startTab);
         platform::ViewController* root = tabRoot(startTab);
-        if (auto* home = qobject_cast<ManageMoneyViewController*>(root)) {
+        if (parser.isSet(openUrl)) {
+            WebViewController* page = WebViewController::openWebViewWithURL(parser.value(openUrl), root);
+            if (!page) {
+                std::fprintf(stderr, "not a web address: %s\n", qPrintable(parser.value(openUrl)));
+                QTimer::singleShot(0, &app, [] { QCoreApplication::exit(2); });
+                return;
+            }
+            QObject::connect(page->webView(), &platform::WebView::loadFinished, &app,
+                             [&] { contentReady("web_page_ready"); });
+        } else if (auto* home = qobject_cast<ManageMoneyViewController*>(root)) {
             QObject::connect(home, &ManageMoneyViewController::pageShown, &app, [&] { contentReady("home_ready"); });
         } else if (auto* page = qobject_cast<WebViewController*>(root)) {
             QObject::connect(page->webView(), &platform::WebView::loadFinished, &app,
                              [&] { contentReady("tab_page_ready"); });
         }
     });
-    delegate.didFinishLaunchingWithOptions({});
+    delegate->didFinishLaunchingWithOptions({});
 
     if (parser.isSet(screenshot)) {
         // Whatever happens to the network, a picture comes out.
         QTimer::singleShot(30000, &app, [&] { contentReady("timeout"); });
     }
-    return app.exec();
+    const int status = app.exec();
+    // The window lets its controllers go through the main queue: run that while the application and
+    // its services still exist.
+    delegate.reset();
+    QCoreApplication::sendPostedEvents();
+    return status;
 }

@@ -7,6 +7,7 @@
 
 #include <httplib.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -35,6 +36,33 @@ std::string contentTypeOf(const std::filesystem::path& file) {
     return it == kTypes.end() ? std::string("application/octet-stream") : it->second;
 }
 
+// Server data goes into the page as text, never as markup.
+std::string escaped(const QJsonValue& value) {
+    QString text;
+    if (value.isString())
+        text = value.toString();
+    else if (value.isDouble())
+        text = QString::number(value.toDouble(), 'g', 15);
+    return text.toHtmlEscaped().toStdString();
+}
+
+// Only addresses of the web and app hosts' own scheme go into href and src.
+std::string address(const QJsonValue& value, const std::string& base) {
+    const QString text = value.toString();
+    if (text.startsWith(QLatin1String("https://")) || text.startsWith(QLatin1String("http://")))
+        return text.toHtmlEscaped().toStdString();
+    if (text.startsWith(QLatin1Char('/')))
+        return base + text.toHtmlEscaped().toStdString();
+    return "#";
+}
+
+std::string productBlock(const QJsonObject& product, const std::string& base, const char* kind) {
+    return std::string("<a class=\"") + kind + "\" href=\"" + address(product.value("accessUrl"), base) + "\"><h3>" +
+           escaped(product.value("productName")) + "</h3><p><b>" + escaped(product.value("yearRateShow")) +
+           "%</b> 年化收益 · " + escaped(product.value("dueTime")) + escaped(product.value("interestWayShow")) + " · " +
+           escaped(product.value("orderCount")) + "人已购买</p><span class=\"buy\">立即购买</span></a>";
+}
+
 std::string pictureType(const std::string& bytes) {
     if (bytes.rfind("\x89PNG", 0) == 0)
         return "image/png";
@@ -60,6 +88,10 @@ bool WebSite::handle(const httplib::Request& req, httplib::Response& res) {
              "<p><a href=\"/help/security-mode\">安全保障</a></p>");
         return true;
     }
+    if (path == "/webhome") {
+        webHome(res);
+        return true;
+    }
     if (path == "/download") {
         page(res, "下载新版本", "<h1>下载新版本</h1><p>新版本正在发布中。</p>");
         return true;
@@ -74,6 +106,43 @@ void WebSite::lastVersion(const httplib::Request& req, httplib::Response& res) {
     }
     const std::string record = withOrigins(m_store.record("version").value_or("{}"));
     Envelope::send(res, 0, QStringLiteral("成功"), QJsonDocument::fromJson(QByteArray::fromStdString(record)).object());
+}
+
+void WebSite::webHome(httplib::Response& res) {
+    const std::string base = webBase();
+    const QJsonObject data =
+        QJsonDocument::fromJson(QByteArray::fromStdString(withOrigins(m_store.record("home").value_or("{}")))).object();
+    std::string body = "<style>body{margin:0;font-family:sans-serif;background:#f1f2f3;color:#323232}"
+                       "a{display:block;color:inherit;text-decoration:none;background:#fff;margin-bottom:10px;"
+                       "padding:10px 15px}img{width:100%;display:block}.buy{color:#fff;background:#f62;"
+                       "padding:4px 12px;border-radius:3px}h3{margin:0 0 6px}</style>";
+    for (const QJsonValue& banner : data.value("banners").toArray()) {
+        const QJsonObject b = banner.toObject();
+        body += "<a class=\"banner\" href=\"" + address(b.value("pageUrl"), base) + "\"><img src=\"" +
+                address(b.value("imageSrc"), base) + "\" alt=\"\"></a>";
+    }
+    for (const QJsonValue& news : data.value("newsList").toArray())
+        body += "<p class=\"news\">" + escaped(news.toObject().value("newsTitle")) + "</p>";
+    body += "<a href=\"" + base + "/help/activ150507\">关于我们</a><a href=\"" + base +
+            "/help/security-mode\">安全保障</a>";
+    if (data.value("newbieProduct").isObject())
+        body += productBlock(data.value("newbieProduct").toObject(), base, "newbie");
+    const QJsonArray products = data.value("productList").toArray();
+    if (!products.isEmpty())
+        body += "<h2>热门理财</h2>";
+    for (const QJsonValue& product : products)
+        body += productBlock(product.toObject(), base, "product");
+    if (data.value("piaojuLoanMoney").isObject()) {
+        const QJsonObject p = data.value("piaojuLoanMoney").toObject();
+        body += "<a class=\"piaoju\" href=\"" + address(p.value("url"), base) + "\"><h3>" +
+                escaped(p.value("loan_money_name")) + "</h3><p><b>" + escaped(p.value("loan_rate")) + "%</b> · " +
+                escaped(p.value("ret_peroid")) + "</p><span class=\"buy\">立即购买</span></a>";
+    }
+    body += "<a class=\"other\" href=\"" + address(data.value("cfloanmoneyAccessUrl"), base) + "\">散标理财 " +
+            escaped(data.value("cfloanmoneyCount")) + "</a><a class=\"other\" href=\"" +
+            address(data.value("cfCreditorAccessUrl"), base) + "\">让利专区 " + escaped(data.value("cfCreditorCount")) +
+            "</a>";
+    page(res, "理财", body);
 }
 
 bool WebSite::image(const std::string& path, httplib::Response& res) {

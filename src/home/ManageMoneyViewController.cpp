@@ -181,16 +181,16 @@ void ManageMoneyViewController::viewDidLoad() {
         const auto* header = RefreshHeader::headerOf(m_tableView);
         scrollViewDidScroll(m_tableView->verticalScrollBar()->value() - (header ? header->pullOffset() : 0));
     });
-    m_tableView->viewport()->installEventFilter(new OffsetWatcher(m_tableView, [this] {
-        const auto* header = RefreshHeader::headerOf(m_tableView);
-        scrollViewDidScroll(m_tableView->verticalScrollBar()->value() - (header ? header->pullOffset() : 0));
-    }));
-
     QPointer<ManageMoneyViewController> self(this);
     KZExtension::addPullDownToRefreshWithBlock(m_tableView, [self] {
         if (self)
             self->requestPageData();
     });
+    // Installed after the header's own filter so it runs first: the header takes the drag's events.
+    m_tableView->viewport()->installEventFilter(new OffsetWatcher(m_tableView, [this] {
+        const auto* header = RefreshHeader::headerOf(m_tableView);
+        scrollViewDidScroll(m_tableView->verticalScrollBar()->value() - (header ? header->pullOffset() : 0));
+    }));
     view()->installEventFilter(this);
     layoutContent();
     KZExtension::scrollToTopToRefresh(m_tableView);

@@ -1,0 +1,294 @@
+// The home screen against the sandbox's app API: section plans from replies, first-load failures and
+// their reload, a failure over a shown page, the bar's fade and a refresh that restarts a running load.
+// Nothing here opens a web page, so the web engine stays off.
+#include "HomeData.h"
+#include "base/uikit/NetworkErrorView.h"
+#include "base/uikit/RefreshHeader.h"
+#include "base/uikit/ShowTipManager.h"
+#include "base/uikit/TipHud.h"
+#include "home/ImageScrollView.h"
+#include "home/ManageMoneyViewController.h"
+#include "platform/core/AppConfig.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/AppWindow.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/ViewTags.h"
+#include "support/SandboxProcess.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace vexlo;
+
+namespace {
+
+const QString kHomePath = QStringLiteral("/api/cfloanmoney/show");
+const QString N = ManageMoneyViewController::kNotificationCell;
+const QString P = ManageMoneyViewController::kPlanCell;
+const QString H = ManageMoneyViewController::kHotProductCell;
+const QString R = ManageMoneyViewController::kProductCell;
+const QString J = ManageMoneyViewController::kPiaoJuCell;
+const QString O = ManageMoneyViewController::kOtherProductCell;
+
+// Row heights as the home list lays them out, in points.
+int rowHeight(const QString& name) {
+    static const QMap<QString, int> heights{{N, 40}, {P, 60}, {H, 200}, {R, 145}, {J, 175}, {O, 60}};
+    return heights.value(name, 44);
+}
+
+void sendMouse(QWidget* target, QEvent::Type type, QPoint global, Qt::MouseButton button) {
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, QPointF(target->mapFromGlobal(global)), QPointF(global), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+double barAlpha(QWidget* bar) {
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(bar->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+}
+
+QStringList tipTexts() {
+    QStringList texts;
+    for (TipHud* hud : TipHud::hudsInView(platform::AppWindow::keyWindow()))
+        texts << hud->labelText() << hud->detailsText();
+    return texts;
+}
+
+} // namespace
+
+class TestHomeScreen : public QObject {
+    Q_OBJECT
+private:
+    test::SandboxProcess m_sandbox;
+    platform::ManualClock m_clock;
+    std::unique_ptr<platform::PhoneWindow> m_window;
+    QPointer<ManageMoneyViewController> m_home;
+    std::unique_ptr<QSignalSpy> m_shown;
+
+    // A fresh home screen on the window: its first load starts as it appears.
+    void openHome() {
+        m_home = new ManageMoneyViewController;
+        m_shown = std::make_unique<QSignalSpy>(m_home.data(), &ManageMoneyViewController::pageShown);
+        m_window->setRootViewController(new platform::NavigationController(m_home));
+    }
+
+    NetworkErrorView* errorView() const {
+        return qobject_cast<NetworkErrorView*>(platform::viewWithTag(m_home->bgView(), NetworkErrorView::kTag, true));
+    }
+
+    RefreshHeader* header() const { return RefreshHeader::headerOf(m_home->tableView()); }
+
+    // The user drags the list down by `dy` from near its top; `release` ends the drag.
+    void drag(int dy, bool release = true) {
+        QWidget* viewport = m_home->tableView()->viewport();
+        const QPoint global = viewport->mapToGlobal(QPoint(150, 120));
+        sendMouse(viewport, QEvent::MouseButtonPress, global, Qt::LeftButton);
+        for (int step = 10; step <= dy; step += 10)
+            sendMouse(viewport, QEvent::MouseMove, global + QPoint(0, step), Qt::LeftButton);
+        if (release)
+            sendMouse(viewport, QEvent::MouseButtonRelease, global + QPoint(0, dy), Qt::LeftButton);
+    }
+
+    void openLoadedHome() {
+        openHome();
+        QTRY_COMPARE(m_shown->size(), 1);
+        QTRY_VERIFY(!header()->isRefreshing());
+    }
+
+private slots:
+    void initTestCase() {
+        platform::Clock::install(&m_clock);
+        QVERIFY(m_sandbox.start());
+        ShowTipManager::installRequestHooks();
+    }
+
+    void cleanupTestCase() { platform::Clock::install(nullptr); }
+
+    void init() {
+        m_sandbox.clearFaults();
+        m_sandbox.clearLog();
+        platform::AppConfig::setPortOverride(m_sandbox.port());
+        QVERIFY(m_sandbox.setHomeData(test::HomeData().json()));
+        m_window = std::make_unique<platform::PhoneWindow>();
+        m_window->show();
+    }
+
+    void cleanup() {
+        m_shown.reset();
+        m_window.reset();
+        m_clock.advance(2000); // tips go
+        QCoreApplication::processEvents();
+    }
+
+    void sectionPlan_data() {
+        QTest::addColumn<QJsonObject>("data");
+        QTest::addColumn<QList<QStringList>>("plan");
+        QTest::addColumn<bool>("carousel");
+
+        QTest::newRow("all lists empty: plan and other rows, no header")
+            << QJsonObject{{"banners", QJsonArray()}, {"newsList", QJsonArray()}, {"productList", QJsonArray()}}
+            << QList<QStringList>{{P}, {O, O}} << false;
+        test::HomeData newsNewbieProducts;
+        newsNewbieProducts.piaoju = false;
+        QTest::newRow("news, newcomer and three products")
+            << newsNewbieProducts.json() << QList<QStringList>{{N, P}, {H}, {R, R, R}, {O, O}} << true;
+        test::HomeData noNewbie;
+        noNewbie.newbie = false;
+        noNewbie.products = 2;
+        QTest::newRow("products without a newcomer: second section")
+            << noNewbie.json() << QList<QStringList>{{N, P}, {R, R}, {J}, {O, O}} << true;
+        QTest::newRow("bill-backed loan present")
+            << test::HomeData().json() << QList<QStringList>{{N, P}, {H}, {R, R, R}, {J}, {O, O}} << true;
+        test::HomeData noBanners;
+        noBanners.banners = false;
+        noBanners.news = false;
+        QTest::newRow("no banners, no news")
+            << noBanners.json() << QList<QStringList>{{P}, {H}, {R, R, R}, {J}, {O, O}} << false;
+        QTest::newRow("wrong types count as empty")
+            << QJsonObject{{"banners", "none"}, {"newsList", 3}, {"productList", QJsonObject()}, {"newbieProduct", ""}}
+            << QList<QStringList>{{P}, {O, O}} << false;
+    }
+    void sectionPlan() {
+        QFETCH(QJsonObject, data);
+        QFETCH(QList<QStringList>, plan);
+        QFETCH(bool, carousel);
+        QVERIFY(m_sandbox.setHomeData(data));
+        openHome();
+        QTRY_COMPARE(m_shown->size(), 1);
+
+        QCOMPARE(m_home->cellNameArray(), plan);
+        auto* banners = m_home->view()->findChild<ImageScrollView*>();
+        QCOMPARE(banners && banners->isVisible(), carousel);
+        const int width = platform::AppWindow::screenSize().width();
+
+        // Cells shown in plan order, one under the other; the product header right above the products.
+        int y = carousel ? int(width * 164.0 / 375.0) : 0;
+        bool sawProducts = false;
+        for (int s = 0; s < plan.size(); ++s) {
+            if (plan[s].contains(R)) {
+                sawProducts = true;
+                QWidget* productHeader = m_home->productSectionHeaderView();
+                QVERIFY(productHeader->isVisible());
+                QCOMPARE(productHeader->geometry(), QRect(0, y, width, 40));
+                y += 40;
+            }
+            for (int r = 0; r < plan[s].size(); ++r) {
+                QWidget* cell = m_home->cellAt(s, r);
+                QVERIFY2(cell, qPrintable(QString("%1/%2").arg(s).arg(r)));
+                QCOMPARE(cell->objectName(), plan[s][r]);
+                QVERIFY(cell->isVisible());
+                QCOMPARE(cell->geometry(), QRect(0, y, width, rowHeight(plan[s][r])));
+                y += rowHeight(plan[s][r]);
+            }
+            y += 10;
+        }
+        QCOMPARE(m_home->productSectionHeaderView()->isVisible(), sawProducts);
+        QVERIFY(!m_home->cellAt(plan.size(), 0));
+        QVERIFY(!errorView());
+    }
+
+    void firstLoadFailureShowsOverlayAndReloads_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("connection refused") << "refused" << QJsonObject() << "网络错误,请检查网络";
+        QTest::newRow("HTTP 500") << "" << QJsonObject{{"status", 500}, {"body", R"({"code":0,"data":{}})"}}
+                                  << "网络错误,请检查网络";
+        QTest::newRow("empty body") << "" << QJsonObject{{"body", ""}} << "服务器出现错误";
+        QTest::newRow("code not 0 with msg")
+            << "" << QJsonObject{{"body", R"({"code":7,"msg":"系统维护中"})"}} << "系统维护中";
+    }
+    void firstLoadFailureShowsOverlayAndReloads() {
+        QFETCH(QString, failure);
+        QFETCH(QJsonObject, fault);
+        QFETCH(QString, text);
+        if (failure == "refused")
+            platform::AppConfig::setPortOverride(test::SandboxProcess::closedPort());
+        else
+            QVERIFY(m_sandbox.setFault(kHomePath, fault));
+        openHome();
+
+        QTRY_VERIFY(errorView());
+        QCOMPARE(errorView()->errorLabel()->text(), text);
+        QVERIFY(errorView()->isVisible());
+        QVERIFY(m_home->customNavBar()->isVisible());
+        QCOMPARE(barAlpha(m_home->customNavBar()), 1.0);
+        QTRY_VERIFY(!header()->isRefreshing());
+        QVERIFY(m_home->cellNameArray().isEmpty());
+
+        platform::AppConfig::setPortOverride(m_sandbox.port());
+        m_sandbox.clearFaults();
+        m_sandbox.clearLog();
+        QTest::mouseClick(errorView()->refreshButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_sandbox.requestsTo(kHomePath).size(), 1);
+        QTRY_COMPARE(m_shown->size(), 1);
+        QVERIFY(!errorView());
+        QVERIFY(!m_home->cellNameArray().isEmpty());
+    }
+
+    void failureOverAShownPageIsATipOnly() {
+        openLoadedHome();
+        const QList<QStringList> plan = m_home->cellNameArray();
+        QWidget* firstCell = m_home->cellAt(0, 0);
+        QVERIFY(m_sandbox.setFault(kHomePath, QJsonObject{{"body", R"({"code":9,"msg":"系统繁忙"})"}}));
+
+        drag(200); // pull to refresh
+        QTRY_COMPARE(m_sandbox.requestsTo(kHomePath).size(), 2);
+        QTRY_VERIFY(tipTexts().contains("系统繁忙"));
+        QTRY_VERIFY(!header()->isRefreshing());
+        QVERIFY(!errorView());
+        QCOMPARE(m_home->cellNameArray(), plan);
+        QCOMPARE(m_home->cellAt(0, 0), firstCell);
+        QCOMPARE(m_shown->size(), 1);
+    }
+
+    void barFollowsTheScroll() {
+        openLoadedHome();
+        QWidget* bar = m_home->customNavBar();
+        QCOMPARE(barAlpha(bar), 0.0);
+        const int carouselHeight = int(platform::AppWindow::screenSize().width() * 164.0 / 375.0);
+
+        m_home->tableView()->verticalScrollBar()->setValue(carouselHeight / 2);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(barAlpha(bar), 0.5);
+
+        m_home->tableView()->verticalScrollBar()->setValue(carouselHeight * 2);
+        QCOMPARE(barAlpha(bar), 1.0);
+
+        m_home->tableView()->verticalScrollBar()->setValue(carouselHeight / 2);
+        m_home->tableView()->verticalScrollBar()->setValue(0);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(barAlpha(bar), 0.5); // offset 0 leaves the bar as it was
+
+        drag(40, false);
+        QTRY_VERIFY(!bar->isVisible());
+        drag(0);
+    }
+
+    void restartedLoadKeepsTheHeaderTurning() {
+        openLoadedHome();
+        QVERIFY(m_sandbox.setFault(kHomePath, QJsonObject{{"delayMs", 1500}}));
+        m_sandbox.clearLog();
+
+        drag(200);
+        QVERIFY(header()->isRefreshing());
+        QTRY_COMPARE(m_sandbox.requestsTo(kHomePath).size(), 1);
+        m_home->requestPageData(); // a second start while the first is on its way
+        QTRY_COMPARE(m_sandbox.requestsTo(kHomePath).size(), 2);
+        QCoreApplication::processEvents(); // the cancelled exchange has ended by now
+        QVERIFY(header()->isRefreshing());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!header()->isRefreshing(), 10000);
+        QCOMPARE(m_shown->size(), 2);
+        QVERIFY(tipTexts().isEmpty());
+    }
+};
+
+VEXLO_TEST_MAIN(TestHomeScreen)
+#include "tst_home_screen.moc"
