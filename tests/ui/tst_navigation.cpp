@@ -145,6 +145,8 @@ private slots:
         } else if (action == "setStack") {
             home->setViewControllers({a, make("E")}, false);
         }
+        if (!b->parentViewController())
+            delete b;
         QCOMPARE(log, expected);
     }
 

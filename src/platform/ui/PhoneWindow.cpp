@@ -37,7 +37,7 @@ void PhoneWindow::setRootViewController(ViewController* controller) {
     m_root = controller;
     m_ownsRoot = false;
     if (controller) {
-        if (!controller->parent()) {
+        if (!ViewController::hasOwner(controller)) {
             controller->setParent(this);
             m_ownsRoot = true;
         }
@@ -62,10 +62,9 @@ void PhoneWindow::setRootViewController(ViewController* controller) {
             controller->endAppearanceTransition();
     }
     if (old && oldOwned) {
-        old->setParent(nullptr);
         old->view()->setParent(nullptr);
         // Its views and callbacks may still be on the stack of the caller.
-        MainQueue::post([old] { delete old.data(); });
+        ViewController::releaseLater(old);
     }
 }
 

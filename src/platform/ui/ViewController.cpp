@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QWidget>
@@ -105,17 +106,30 @@ private:
 
 QPointer<TapRecogniser> g_tapRecogniser;
 
-// Deletes a controller a container let go of, unless it was taken again by then.
-void scheduleRelease(ViewController* controller) {
-    MainQueue::post([guard = QPointer<ViewController>(controller)] {
-        if (guard && !guard->parent() && !guard->parentViewController() && !guard->presentingViewController())
-            delete guard.data();
-    });
+// Controllers let go of wait here until control returns to the event loop; whatever is still here
+// when the application ends goes with it.
+QObject* releasePool() {
+    static QPointer<QObject> pool;
+    if (!pool)
+        pool = new QObject(QCoreApplication::instance());
+    return pool;
 }
 
 } // namespace
 
 ViewController::ViewController(QObject* parent) : QObject(parent) {}
+
+bool ViewController::hasOwner(const ViewController* controller) {
+    return controller->parent() && controller->parent() != releasePool();
+}
+
+void ViewController::releaseLater(ViewController* controller) {
+    controller->setParent(releasePool());
+    MainQueue::post([guard = QPointer<ViewController>(controller)] {
+        if (guard && !hasOwner(guard) && !guard->parentViewController() && !guard->presentingViewController())
+            delete guard.data();
+    });
+}
 
 ViewController::~ViewController() {
     disconnect(Keyboard::instance(), nullptr, this, nullptr);
@@ -199,7 +213,7 @@ ViewController* ViewController::rootAncestor() const {
 
 void ViewController::adoptChild(ViewController* child) {
     child->m_parentController = this;
-    if (!child->parent()) {
+    if (!hasOwner(child)) {
         child->setParent(this);
         child->m_ownedByContainer = true;
     }
@@ -214,8 +228,7 @@ void ViewController::releaseChild(ViewController* child) {
     }
     if (child->m_ownedByContainer) {
         child->m_ownedByContainer = false;
-        child->setParent(nullptr);
-        scheduleRelease(child);
+        releaseLater(child);
     }
 }
 
@@ -289,7 +302,7 @@ void ViewController::presentViewController(ViewController* controller, bool anim
         return;
     host->m_presented = controller;
     controller->m_presenting = host;
-    if (!controller->parent()) {
+    if (!hasOwner(controller)) {
         controller->setParent(host);
         controller->m_ownedByContainer = true;
     }
@@ -368,8 +381,7 @@ void ViewController::dismissViewController(bool animated, Action completion) {
             c->m_view->setParent(nullptr);
         if (c->m_ownedByContainer) {
             c->m_ownedByContainer = false;
-            c->setParent(nullptr);
-            scheduleRelease(c);
+            releaseLater(c);
         }
     }
     if (completion)

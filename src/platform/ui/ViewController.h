@@ -84,6 +84,11 @@ public:
     // didDisappear, completion. With nothing to close the completion still runs.
     void dismissViewController(bool animated, Action completion = {});
 
+    // Whether something other than the release queue owns the controller.
+    static bool hasOwner(const ViewController* controller);
+    // Deletes the controller once control returns to the event loop, unless it was taken by then.
+    static void releaseLater(ViewController* controller);
+
     Appearance appearance() const { return m_appearance; }
     bool isAppearing() const { return m_appearance == Appearance::Appearing || m_appearance == Appearance::Appeared; }
 
