@@ -28,6 +28,8 @@ bool UrlOpener::open(const QUrl& url) {
     return opened;
 }
 
-void UrlOpener::setHandlerForTests(std::function<bool(const QUrl&)> handler) { g_handler = std::move(handler); }
+void UrlOpener::setHandlerForTests(std::function<bool(const QUrl&)> handler) {
+    g_handler = std::move(handler);
+}
 
 } // namespace vexlo::platform
