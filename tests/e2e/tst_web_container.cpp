@@ -120,6 +120,9 @@ private slots:
 
     void cleanupTestCase() {
         m_window.reset();
+        // Controllers let go of are freed from posted work: run it before the application ends.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         platform::Clock::install(nullptr);
     }
 

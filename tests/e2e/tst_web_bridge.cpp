@@ -1,0 +1,362 @@
+// The web bridge in the offscreen web engine against the sandbox's pages: each action from an own
+// page, and the same refused from an outside page and from a frame.
+#include "base/session/UserInfoModel.h"
+#include "platform/core/Clock.h"
+#include "platform/core/CookieStore.h"
+#include "platform/core/SecureStore.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/web/WebCookieSink.h"
+#include "platform/web/WebUserAgent.h"
+#include "platform/web/WebView.h"
+#include "support/SandboxProcess.h"
+#include "support/TestSupport.h"
+#include "web/AccountViewController.h"
+#include "web/HelpViewController.h"
+#include "web/JSInteractionClass.h"
+#include "web/WebTabBarHooks.h"
+#include "web/WebViewController.h"
+
+#include <QApplication>
+#include <QtTest>
+
+using namespace vexlo;
+using platform::NavigationController;
+using platform::ViewController;
+
+namespace {
+
+constexpr int kLoadMs = 20000;
+
+QString header(const QJsonObject& entry, const QString& name) {
+    const QJsonObject headers = entry.value("headers").toObject();
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value().toString();
+    }
+    return {};
+}
+
+bool waitLoaded(WebViewController* container) {
+    return QTest::qWaitFor([&] { return container && !container->isFirstRequest(); }, kLoadMs);
+}
+
+// A user's click on an element of the page.
+bool clickElement(platform::WebView* view, const QString& id) {
+    QVariantList center;
+    bool done = false;
+    view->evaluateJavaScript(
+        QStringLiteral("(function() { var r = document.getElementById('%1').getBoundingClientRect();"
+                       " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+            .arg(id),
+        [&](const QVariant& result) {
+            center = result.toList();
+            done = true;
+        });
+    if (!QTest::qWaitFor([&] { return done; }, kLoadMs) || center.size() != 2)
+        return false;
+    QWidget* engineView = view->focusProxy();
+    QWidget* render = engineView && engineView->focusProxy() ? engineView->focusProxy() : engineView;
+    if (!render)
+        return false;
+    const QPoint at(center.at(0).toInt(), center.at(1).toInt());
+    QTest::mouseMove(render, at);
+    QTest::mouseClick(render, Qt::LeftButton, {}, at);
+    return true;
+}
+
+QString evaluate(platform::WebView* view, const QString& script) {
+    QString value;
+    bool done = false;
+    view->evaluateJavaScript(script, [&](const QVariant& result) {
+        value = result.toString();
+        done = true;
+    });
+    QTest::qWaitFor([&] { return done; }, kLoadMs);
+    return value;
+}
+
+} // namespace
+
+class TestWebBridge : public QObject {
+    Q_OBJECT
+private:
+    test::SandboxProcess m_sandbox;
+    platform::ManualClock m_clock;
+    std::unique_ptr<platform::PhoneWindow> m_window;
+    QPointer<platform::TabBarController> m_tabs;
+    QList<QPointer<NavigationController>> m_stacks;
+    QPointer<ViewController> m_home;
+    QPointer<AccountViewController> m_account;
+    QString m_ticket;
+
+    QString site(const QString& path) const { return m_sandbox.url("www.vexlo.localhost", path); }
+    NavigationController* stack(int tab) const { return m_stacks.at(tab); }
+    QString ticket() const { return UserInfoModel::defaultUser()->userPPU(); }
+
+    // The three tabs as the shell builds them, and the tab bar's class methods as hooks.
+    void buildShell() {
+        m_home = new ViewController;
+        m_account = new AccountViewController;
+        auto* help = new HelpViewController;
+        m_stacks = {new NavigationController(m_home), new NavigationController(m_account),
+                    new NavigationController(help)};
+        m_tabs = new platform::TabBarController;
+        m_tabs->setViewControllers({m_stacks[0], m_stacks[1], m_stacks[2]});
+        m_window->setRootViewController(m_tabs);
+
+        auto popTo = [this](int tab) { return [this, tab] { stack(tab)->popToRootViewController(false); }; };
+        auto select = [this, popTo](int tab) {
+            return [this, popTo, tab] {
+                popTo(0)();
+                popTo(1)();
+                m_tabs->setSelectedIndex(tab);
+            };
+        };
+        WebTabBarHooks::Hooks hooks;
+        hooks.popToManageMoneyController = popTo(0);
+        hooks.popToAccountMoneyController = popTo(1);
+        hooks.tkTabBarControllerToManageMoneyController = select(0);
+        hooks.tkTabBarControllerToAccountController = select(1);
+        hooks.tkTabBarControllerToHelpViewController = select(2);
+        hooks.tabBarController = [this] { return m_tabs.data(); };
+        hooks.isManageMoneyController = [this](const ViewController* c) { return c == m_home.data(); };
+        WebTabBarHooks::install(hooks);
+    }
+
+    WebViewController* openOn(int tab, const QString& url) {
+        m_tabs->setSelectedIndex(tab);
+        WebViewController* container = WebViewController::openWebViewWithURL(url, stack(tab)->topViewController());
+        return waitLoaded(container) ? container : nullptr;
+    }
+
+private slots:
+    void initTestCase() {
+        platform::Clock::install(&m_clock);
+        platform::SecureStore::useMemoryBackend();
+        QVERIFY(m_sandbox.start());
+        platform::WebCookieSink::install();
+        platform::WebUserAgent::install();
+        m_ticket = m_sandbox.makeTicket("13800000002", "abc12345");
+        QVERIFY(!m_ticket.isEmpty());
+        m_window = std::make_unique<platform::PhoneWindow>();
+        m_window->show();
+    }
+
+    void cleanupTestCase() {
+        WebTabBarHooks::install({});
+        m_window.reset();
+        // Controllers let go of are freed from posted work: run it before the application ends.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::Clock::install(nullptr);
+    }
+
+    void init() {
+        m_sandbox.clearFaults();
+        m_sandbox.clearLog();
+        UserInfoModel::defaultUser()->setUserPPU(m_ticket);
+        JSInteractionClass::setVrealnameFlag(false);
+        buildShell();
+    }
+
+    void financingSelectsTheHomeTab() {
+        WebViewController* page = openOn(1, site("/bridge/"));
+        QVERIFY(page);
+        QVERIFY(clickElement(page->webView(), "financing"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_tabs->selectedIndex(), 0, kLoadMs);
+        QCOMPARE(stack(1)->viewControllers().size(), 1);
+    }
+
+    void accountSelectsAndReloadsTheAccountTab() {
+        WebViewController* page = openOn(0, site("/bridge/"));
+        QVERIFY(page);
+        const qsizetype before = m_sandbox.requestsTo("/cfconsumeraccount/showzichan").size();
+        QVERIFY(clickElement(page->webView(), "account"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_tabs->selectedIndex(), 1, kLoadMs);
+        QCOMPARE(stack(0)->viewControllers().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_sandbox.requestsTo("/cfconsumeraccount/showzichan").size() > before, kLoadMs);
+        QVERIFY(waitLoaded(m_account));
+        QVERIFY(m_account->canBeRootVC());
+    }
+
+    void goBackPopsOneScreen() {
+        WebViewController* below = openOn(0, site("/help/faq/"));
+        QVERIFY(below);
+        WebViewController* page = openOn(0, site("/bridge/"));
+        QVERIFY(page);
+        QVERIFY(clickElement(page->webView(), "goBack"));
+        QTRY_COMPARE_WITH_TIMEOUT(stack(0)->topViewController(), below, kLoadMs);
+
+        // Alone on its stack: nothing happens.
+        WebViewController* alone = WebViewController::openWebViewWithApi("/bridge/", m_tabs);
+        QVERIFY(waitLoaded(alone));
+        QVERIFY(clickElement(alone->webView(), "goBack"));
+        QVERIFY(clickElement(alone->webView(), "help")); // a later action proves the first was handled
+        QTRY_COMPARE_WITH_TIMEOUT(m_tabs->selectedIndex(), 2, kLoadMs);
+        QCOMPARE(alone->navigationController()->viewControllers().size(), 1);
+        m_tabs->dismissViewController(false);
+    }
+
+    void jumpHelpSelectsTheHelpTab() {
+        WebViewController* page = openOn(1, site("/bridge/"));
+        QVERIFY(page);
+        QVERIFY(clickElement(page->webView(), "help"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_tabs->selectedIndex(), 2, kLoadMs);
+        QCOMPARE(stack(1)->viewControllers().size(), 1);
+    }
+
+    void logoutWithCallback_data() {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("plain name") << "logout";
+        QTest::newRow("dotted name") << "logoutDotted";
+    }
+    void logoutWithCallback() {
+        QFETCH(QString, link);
+        QVERIFY(openOn(1, site("/help/faq/"))); // to be popped off the account tab
+        WebViewController* page = openOn(0, site("/bridge/"));
+        QVERIFY(page);
+        QVERIFY(!platform::CookieStore::allCookies().isEmpty());
+
+        QVERIFY(clickElement(page->webView(), link));
+        QTRY_COMPARE_WITH_TIMEOUT(page->webView()->title(), QString("answered:[]"), kLoadMs);
+        QVERIFY(ticket().isEmpty());
+        QVERIFY(platform::CookieStore::allCookies().isEmpty());
+        QCOMPARE(stack(1)->viewControllers().size(), 1);
+        QCOMPARE(m_tabs->selectedIndex(), 0);
+
+        // The web engine's store is empty too: the next own page goes out without the ticket.
+        m_sandbox.clearLog();
+        WebViewController* next = openOn(0, site("/help/faq2/"));
+        QVERIFY(next);
+        const QJsonArray log = m_sandbox.requestsTo("/help/faq2/");
+        QVERIFY(!log.isEmpty());
+        QVERIFY(!header(log.last().toObject(), "Cookie").contains(m_ticket));
+    }
+
+    void logoutWithoutCallbackGoesHome() {
+        WebViewController* page = openOn(1, site("/bridge/"));
+        QVERIFY(page);
+        QVERIFY(clickElement(page->webView(), "logoutPlain"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_tabs->selectedIndex(), 0, kLoadMs);
+        QVERIFY(ticket().isEmpty());
+        QCOMPARE(stack(1)->viewControllers().size(), 1);
+    }
+
+    void callbackCarryingScriptIsRefused() {
+        // On the help tab, which log-out leaves as it is.
+        WebViewController* page = openOn(2, site("/bridge/"));
+        QVERIFY(page);
+        QVERIFY(clickElement(page->webView(), "logoutEvil"));
+        QTRY_VERIFY_WITH_TIMEOUT(ticket().isEmpty(), kLoadMs);
+        // Whatever the page asked, no script ran: no answer in the page nor in the log.
+        QCOMPARE(evaluate(page->webView(), "String(window.answers.length)"), QString("0"));
+        QCOMPARE(page->webView()->title(), QString("bridge"));
+        QVERIFY(m_sandbox.requestsTo("/bridge/answer/").isEmpty());
+    }
+
+    void refusedFromAnOutsidePage() {
+        m_tabs->setSelectedIndex(1);
+        WebViewController* outside =
+            WebViewController::openWebViewWithURL(m_sandbox.url("other.localhost", "/"), stack(1)->topViewController());
+        QVERIFY(waitLoaded(outside));
+        evaluate(outside->webView(), "location.href = 'hvtillwick://logout'; 'ok'");
+        evaluate(outside->webView(), QStringLiteral("location.href = '%1'; 'ok'").arg(site("/cfloanmoney/show")));
+        evaluate(outside->webView(), "location.href = 'hvtillwick://jump/help'; 'ok'");
+        // A last navigation that may load shows the ones before it have been decided.
+        evaluate(outside->webView(), "location.href = '/page2.html'; 'ok'");
+        QTRY_COMPARE_WITH_TIMEOUT(outside->webView()->url().path(), QString("/page2.html"), kLoadMs);
+        QCOMPARE(ticket(), m_ticket);
+        QCOMPARE(m_tabs->selectedIndex(), 1);
+        QCOMPARE(stack(1)->topViewController(), outside);
+        QVERIFY(m_sandbox.requestsTo("/cfloanmoney/show").isEmpty());
+    }
+
+    void refusedFromAFrame() {
+        WebViewController* page = openOn(1, site("/bridge/"));
+        QVERIFY(page);
+        const QString before = page->URL();
+        evaluate(page->webView(), "frames[0].location.href = 'hvtillwick://logout'; 'ok'");
+        evaluate(page->webView(), "frames[0].location.href = 'hvtillwick://financing'; 'ok'");
+        evaluate(page->webView(), "frames[0].location.href = '/help/faq/'; 'ok'");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sandbox.requestsTo("/help/faq/").isEmpty(), kLoadMs);
+        QCOMPARE(ticket(), m_ticket);
+        QCOMPARE(m_tabs->selectedIndex(), 1);
+        QCOMPARE(page->URL(), before);
+        QCOMPARE(stack(1)->topViewController(), page);
+    }
+
+    void homePathsSelectTheHomeTabWithoutLoading() {
+        WebViewController* page = openOn(1, site("/bridge/"));
+        QVERIFY(page);
+        QVERIFY(clickElement(page->webView(), "home"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_tabs->selectedIndex(), 0, kLoadMs);
+        QVERIFY(m_sandbox.requestsTo("/cfloanmoney/show").isEmpty());
+    }
+
+    void helpCenterSelectsTheHelpTabAndLoads() {
+        QPointer<WebViewController> home = openOn(0, site("/bridge/"));
+        QVERIFY(home);
+        QVERIFY(clickElement(home->webView(), "helpCenter"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_tabs->selectedIndex(), 2, kLoadMs);
+        QCOMPARE(stack(0)->viewControllers().size(), 1); // the tab switch pops the home stack
+
+        // A page the switch leaves in place loads the help centre itself.
+        WebViewController* onHelp = openOn(2, site("/bridge/"));
+        QVERIFY(onHelp);
+        QVERIFY(clickElement(onHelp->webView(), "helpCenter"));
+        QTRY_COMPARE_WITH_TIMEOUT(onHelp->webView()->url().path(), QString("/help/help-center"), kLoadMs);
+        QCOMPARE(stack(2)->topViewController(), onHelp);
+    }
+
+    void rechargeGetsACloseButton() {
+        WebViewController* page = openOn(0, site("/bridge/"));
+        QVERIFY(page);
+        QVERIFY(clickElement(page->webView(), "recharge"));
+        QTRY_COMPARE_WITH_TIMEOUT(page->webView()->url().path(), QString("/cfconsumeraccount/recharge"), kLoadMs);
+        QWidget* close = stack(0)->navigationBar()->rightView();
+        QVERIFY(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QCOMPARE(stack(0)->viewControllers().size(), 1);
+    }
+
+    void vrealnameOnTheHomeTabSelectsTheAccountTab() {
+        WebViewController* page = openOn(0, site("/bridge/"));
+        QVERIFY(page);
+        QVERIFY(clickElement(page->webView(), "vrealname"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_tabs->selectedIndex(), 1, kLoadMs);
+        QVERIFY(!JSInteractionClass::vrealnameFlag());
+    }
+
+    void vrealnameElsewhereOpensAClosablePage() {
+        WebViewController* page = openOn(1, site("/bridge/"));
+        QVERIFY(page);
+        QVERIFY(clickElement(page->webView(), "vrealname"));
+        QTRY_COMPARE_WITH_TIMEOUT(stack(1)->viewControllers().size(), 3, kLoadMs);
+        auto* opened = qobject_cast<WebViewController*>(stack(1)->topViewController());
+        QVERIFY(opened);
+        QVERIFY(waitLoaded(opened));
+        QCOMPARE(opened->webView()->url().path(), QString("/vrealname"));
+        QCOMPARE(page->webView()->url().path(), QString("/bridge/"));
+        QVERIFY(!JSInteractionClass::vrealnameFlag());
+        QWidget* close = stack(1)->navigationBar()->rightView();
+        QVERIFY(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QCOMPARE(m_tabs->selectedIndex(), 0);
+        QCOMPARE(stack(1)->viewControllers().size(), 1);
+    }
+};
+
+int main(int argc, char** argv) {
+    vexlo::test::isolateEnvironment();
+    vexlo::platform::WebView::prepareBeforeApplication();
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestWebBridge tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_web_bridge.moc"
