@@ -197,7 +197,8 @@ void ManageMoneyViewController::viewDidLoad() {
 }
 
 bool ManageMoneyViewController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_bgView->parentWidget() && event->type() == QEvent::Resize) {
+    // The view still sends events while it deletes its children, the content area among them.
+    if (event->type() == QEvent::Resize && m_bgView && watched == m_bgView->parentWidget()) {
         m_bgView->setGeometry(m_bgView->parentWidget()->rect());
         m_tableView->setGeometry(m_bgView->rect());
     }

@@ -2,6 +2,7 @@
 
 #include "platform/ui/ViewController.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -82,7 +83,7 @@ private:
     QList<QStringList> m_cellNameArray;
     QList<QVariantMap> m_otherCellInfoArray;
     std::shared_ptr<ManageHomePageModel> m_pageDataModel;
-    QWidget* m_bgView = nullptr;
+    QPointer<QWidget> m_bgView;
     QScrollArea* m_tableView = nullptr;
     QWidget* m_content = nullptr;
     QWidget* m_customNavBar = nullptr;
