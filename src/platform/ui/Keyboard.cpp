@@ -1,5 +1,7 @@
 #include "Keyboard.h"
 
+#include <QPointer>
+
 #include "AppWindow.h"
 
 #include <QApplication>
@@ -40,7 +42,9 @@ bool inKeyWindow(const QWidget* widget) {
 Keyboard::Keyboard(QObject* parent) : QObject(parent) {}
 
 Keyboard* Keyboard::instance() {
-    static Keyboard* keyboard = new Keyboard(QCoreApplication::instance());
+    static QPointer<Keyboard> keyboard;
+    if (!keyboard)
+        keyboard = new Keyboard(QCoreApplication::instance());
     return keyboard;
 }
 

@@ -132,7 +132,8 @@ void ViewController::releaseLater(ViewController* controller) {
 }
 
 ViewController::~ViewController() {
-    disconnect(Keyboard::instance(), nullptr, this, nullptr);
+    // Connections to the keyboard end with this object; asking for the keyboard here could revive it
+    // while the application is being torn down.
     if (m_presenting && m_presenting->m_view)
         m_presenting->m_view->show();
     delete m_view.data();

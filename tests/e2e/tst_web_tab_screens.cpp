@@ -1,0 +1,91 @@
+// The account and help tabs rendering the sandbox's pages, as a user sees them. The pictures go to
+// VEXLO_SCREENSHOT_DIR (default: the test's working folder) for a person to look at.
+#include "base/session/UserInfoModel.h"
+#include "base/uikit/ShowTipManager.h"
+#include "platform/core/SecureStore.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PhoneWindow.h"
+#include "platform/web/WebCookieSink.h"
+#include "platform/web/WebView.h"
+#include "shell/TKTabBarController.h"
+#include "support/SandboxProcess.h"
+#include "support/TestSupport.h"
+#include "web/WebViewController.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QtTest>
+
+using namespace vexlo;
+
+class WebTabScreensTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        platform::SecureStore::useMemoryBackend();
+        QVERIFY(m_sandbox.start());
+        ShowTipManager::installRequestHooks();
+        platform::WebCookieSink::install();
+    }
+
+    void tabRendersSandboxPage_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("account tab with a ticket") << 1 << "account-tab.png"
+                                                   << "/cfconsumeraccount/showzichan";
+        QTest::newRow("help tab") << 2 << "help-tab.png"
+                                  << "/help/help-center";
+    }
+    void tabRendersSandboxPage() {
+        QFETCH(int, tab);
+        QFETCH(QString, file);
+        QFETCH(QString, path);
+        const QString ticket = m_sandbox.makeTicket(QStringLiteral("13800000001"), QStringLiteral("secret01"));
+        QVERIFY(!ticket.isEmpty());
+        UserInfoModel::defaultUser()->setUserPPU(ticket);
+
+        platform::PhoneWindow window;
+        auto* tabBar = new TKTabBarController;
+        TKTabBarController::setCurrent(tabBar);
+        window.setRootViewController(tabBar);
+        window.show();
+        tabBar->setSelectedIndex(tab);
+        auto* navigation = qobject_cast<platform::NavigationController*>(tabBar->viewControllers().at(tab));
+        QVERIFY(navigation);
+        auto* page = qobject_cast<WebViewController*>(navigation->viewControllers().first());
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->webView()->url().path() == path, 20000);
+        // The page's own title (Chinese) once it has loaded; before that the engine gives the address.
+        const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+        QTRY_VERIFY_WITH_TIMEOUT(page->webView()->title().contains(chinese), 20000);
+        QTest::qWait(800); // let the engine paint before the picture is taken
+
+        const QImage shot = window.grab().toImage();
+        const QString dir = qEnvironmentVariable("VEXLO_SCREENSHOT_DIR", QDir::currentPath());
+        QVERIFY(shot.save(dir + QLatin1Char('/') + file));
+        // Not a blank page: the content area holds more than one colour.
+        QSet<QRgb> colours;
+        for (int y = 60; y < shot.height() - 60; y += 7)
+            for (int x = 0; x < shot.width(); x += 7)
+                colours.insert(shot.pixel(x, y));
+        QVERIFY2(colours.size() > 3, "the page area is blank");
+        window.setRootViewController(nullptr);
+        // The released tab bar goes on the next turn of the event loop, while the app still exists.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
+private:
+    test::SandboxProcess m_sandbox;
+};
+
+int main(int argc, char** argv) {
+    vexlo::test::isolateEnvironment();
+    platform::WebView::prepareBeforeApplication();
+    QApplication app(argc, argv);
+    WebTabScreensTest tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+#include "tst_web_tab_screens.moc"
