@@ -19,63 +19,23 @@
 #include "web/WebTabBarHooks.h"
 #include "web/WebViewController.h"
 
+#include "support/WebPage.h"
+
 #include <QApplication>
 #include <QtTest>
 
 using namespace vexlo;
 using platform::NavigationController;
 using platform::ViewController;
+using test::clickElement;
+using test::evaluate;
 
 namespace {
 
-constexpr int kLoadMs = 20000;
-
-QString header(const QJsonObject& entry, const QString& name) {
-    const QJsonObject headers = entry.value("headers").toObject();
-    for (auto it = headers.begin(); it != headers.end(); ++it) {
-        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
-            return it.value().toString();
-    }
-    return {};
-}
+constexpr int kLoadMs = test::kPageLoadMs;
 
 bool waitLoaded(WebViewController* container) {
     return QTest::qWaitFor([&] { return container && !container->isFirstRequest(); }, kLoadMs);
-}
-
-// A user's click on an element of the page.
-bool clickElement(platform::WebView* view, const QString& id) {
-    QVariantList center;
-    bool done = false;
-    view->evaluateJavaScript(
-        QStringLiteral("(function() { var r = document.getElementById('%1').getBoundingClientRect();"
-                       " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
-            .arg(id),
-        [&](const QVariant& result) {
-            center = result.toList();
-            done = true;
-        });
-    if (!QTest::qWaitFor([&] { return done; }, kLoadMs) || center.size() != 2)
-        return false;
-    QWidget* engineView = view->focusProxy();
-    QWidget* render = engineView && engineView->focusProxy() ? engineView->focusProxy() : engineView;
-    if (!render)
-        return false;
-    const QPoint at(center.at(0).toInt(), center.at(1).toInt());
-    QTest::mouseMove(render, at);
-    QTest::mouseClick(render, Qt::LeftButton, {}, at);
-    return true;
-}
-
-QString evaluate(platform::WebView* view, const QString& script) {
-    QString value;
-    bool done = false;
-    view->evaluateJavaScript(script, [&](const QVariant& result) {
-        value = result.toString();
-        done = true;
-    });
-    QTest::qWaitFor([&] { return done; }, kLoadMs);
-    return value;
 }
 
 } // namespace
@@ -233,7 +193,7 @@ private slots:
         QVERIFY(next);
         const QJsonArray log = m_sandbox.requestsTo("/help/faq2/");
         QVERIFY(!log.isEmpty());
-        QVERIFY(!header(log.last().toObject(), "Cookie").contains(m_ticket));
+        QVERIFY(!test::logHeader(log.last().toObject(), "Cookie").contains(m_ticket));
     }
 
     void logoutWithoutCallbackGoesHome() {
@@ -349,14 +309,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    vexlo::test::isolateEnvironment();
-    vexlo::platform::WebView::prepareBeforeApplication();
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestWebBridge tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+VEXLO_WEB_TEST_MAIN(TestWebBridge)
 
 #include "tst_web_bridge.moc"

@@ -18,6 +18,8 @@
 #include "web/HelpViewController.h"
 #include "web/WebViewController.h"
 
+#include "support/WebPage.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -26,19 +28,12 @@
 using namespace vexlo;
 using platform::NavigationController;
 using platform::ViewController;
+using test::clickElement;
+using test::evaluate;
 
 namespace {
 
-constexpr int kLoadMs = 20000;
-
-QString header(const QJsonObject& entry, const QString& name) {
-    const QJsonObject headers = entry.value("headers").toObject();
-    for (auto it = headers.begin(); it != headers.end(); ++it) {
-        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
-            return it.value().toString();
-    }
-    return {};
-}
+constexpr int kLoadMs = test::kPageLoadMs;
 
 NetworkErrorView* errorView(WebViewController* container) {
     return qobject_cast<NetworkErrorView*>(platform::viewWithTag(container->view(), NetworkErrorView::kTag));
@@ -46,31 +41,6 @@ NetworkErrorView* errorView(WebViewController* container) {
 
 bool loadingShown(WebViewController* container) {
     return platform::viewWithTag(container->view(), ShowTipManager::kLoadingViewTag) != nullptr;
-}
-
-// A user's click on an element of the page (script clicks carry no user gesture, and the engine
-// then skips their history entries on the way back).
-bool clickElement(platform::WebView* view, const QString& id) {
-    QVariantList center;
-    bool done = false;
-    view->evaluateJavaScript(
-        QStringLiteral("(function() { var r = document.getElementById('%1').getBoundingClientRect();"
-                       " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
-            .arg(id),
-        [&](const QVariant& result) {
-            center = result.toList();
-            done = true;
-        });
-    if (!QTest::qWaitFor([&] { return done; }, kLoadMs) || center.size() != 2)
-        return false;
-    QWidget* engineView = view->focusProxy();
-    QWidget* render = engineView && engineView->focusProxy() ? engineView->focusProxy() : engineView;
-    if (!render)
-        return false;
-    const QPoint at(center.at(0).toInt(), center.at(1).toInt());
-    QTest::mouseMove(render, at);
-    QTest::mouseClick(render, Qt::LeftButton, {}, at);
-    return true;
 }
 
 // A click where the user would tap on the navigation bar: whatever widget is on top there.
@@ -157,7 +127,7 @@ private slots:
         QVERIFY(waitLoaded(container));
         const QJsonArray log = m_sandbox.requestsTo("/help/faq/");
         QVERIFY(!log.isEmpty());
-        const QString agent = header(log.last().toObject(), "User-Agent");
+        const QString agent = test::logHeader(log.last().toObject(), "User-Agent");
         QVERIFY2(agent.endsWith(";vexlo_app"), qPrintable(agent));
         QCOMPARE(agent.count(";vexlo_app"), 1);
     }
@@ -171,7 +141,7 @@ private slots:
         QVERIFY(waitLoaded(own));
         const QJsonArray ownLog = m_sandbox.requestsTo("/help/faq2/");
         QVERIFY(!ownLog.isEmpty());
-        QVERIFY(header(ownLog.last().toObject(), "Cookie").contains("PPU=" + ticket));
+        QVERIFY(test::logHeader(ownLog.last().toObject(), "Cookie").contains("PPU=" + ticket));
 
         WebViewController* outside = open(m_sandbox.url("other.localhost", "/page2.html"));
         QVERIFY(waitLoaded(outside));
@@ -179,7 +149,7 @@ private slots:
         QVERIFY(!outsideLog.isEmpty());
         for (const QJsonValue& entry : outsideLog) {
             QCOMPARE(entry.toObject().value("host").toString().section(':', 0, 0), QString("other.localhost"));
-            QVERIFY(!header(entry.toObject(), "Cookie").contains(ticket));
+            QVERIFY(!test::logHeader(entry.toObject(), "Cookie").contains(ticket));
         }
     }
 
@@ -351,14 +321,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    vexlo::test::isolateEnvironment();
-    vexlo::platform::WebView::prepareBeforeApplication();
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestWebContainer tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+VEXLO_WEB_TEST_MAIN(TestWebContainer)
 
 #include "tst_web_container.moc"

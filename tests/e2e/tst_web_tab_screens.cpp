@@ -10,6 +10,7 @@
 #include "shell/TKTabBarController.h"
 #include "support/SandboxProcess.h"
 #include "support/TestSupport.h"
+#include "support/WebPage.h"
 #include "web/WebViewController.h"
 
 #include <QApplication>
@@ -81,11 +82,5 @@ private:
     test::SandboxProcess m_sandbox;
 };
 
-int main(int argc, char** argv) {
-    vexlo::test::isolateEnvironment();
-    platform::WebView::prepareBeforeApplication();
-    QApplication app(argc, argv);
-    WebTabScreensTest tc;
-    return QTest::qExec(&tc, argc, argv);
-}
+VEXLO_WEB_TEST_MAIN(WebTabScreensTest)
 #include "tst_web_tab_screens.moc"

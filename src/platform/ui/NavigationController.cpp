@@ -1,6 +1,7 @@
 #include "NavigationController.h"
 
 #include "BarButtonItem.h"
+#include "ContainerView.h"
 #include "NavigationBar.h"
 #include "NavigationItem.h"
 #include "TabBarController.h"
@@ -10,21 +11,6 @@
 
 namespace vexlo::platform {
 namespace {
-
-// A view that tells its owner when it is resized.
-class ContainerView : public QWidget {
-public:
-    explicit ContainerView(std::function<void()> onResize) : m_onResize(std::move(onResize)) {}
-
-protected:
-    void resizeEvent(QResizeEvent*) override {
-        if (m_onResize)
-            m_onResize();
-    }
-
-private:
-    std::function<void()> m_onResize;
-};
 
 const char kDefaultBackTitle[] = "返回";
 

@@ -1,5 +1,6 @@
 #include "TabBarController.h"
 
+#include "ContainerView.h"
 #include "NavigationController.h"
 #include "TabBar.h"
 #include "TabBarItem.h"
@@ -8,23 +9,6 @@
 #include <QWidget>
 
 namespace vexlo::platform {
-namespace {
-
-class ContainerView : public QWidget {
-public:
-    explicit ContainerView(std::function<void()> onResize) : m_onResize(std::move(onResize)) {}
-
-protected:
-    void resizeEvent(QResizeEvent*) override {
-        if (m_onResize)
-            m_onResize();
-    }
-
-private:
-    std::function<void()> m_onResize;
-};
-
-} // namespace
 
 TabBarController::TabBarController(QObject* parent) : ViewController(parent) {}
 

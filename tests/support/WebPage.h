@@ -1,0 +1,76 @@
+#pragma once
+
+// What a test does to a page in the web engine as a user would. Header only: the support library
+// does not link the web engine, the web tests do.
+
+#include "platform/web/WebView.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QJsonObject>
+#include <QtTest>
+
+namespace vexlo::test {
+
+inline constexpr int kPageLoadMs = 20000;
+
+// A header of a sandbox log entry, whatever case the client sent it in.
+inline QString logHeader(const QJsonObject& entry, const QString& name) {
+    const QJsonObject headers = entry.value(QStringLiteral("headers")).toObject();
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value().toString();
+    }
+    return {};
+}
+
+// The script's result as text, waiting for it.
+inline QString evaluate(platform::WebView* view, const QString& script) {
+    QString value;
+    bool done = false;
+    view->evaluateJavaScript(script, [&](const QVariant& result) {
+        value = result.toString();
+        done = true;
+    });
+    QTest::qWaitFor([&] { return done; }, kPageLoadMs);
+    return value;
+}
+
+// A user's click on an element of the page (script clicks carry no user gesture, and the engine
+// then skips their history entries on the way back).
+inline bool clickElement(platform::WebView* view, const QString& id) {
+    QVariantList center;
+    bool done = false;
+    view->evaluateJavaScript(
+        QStringLiteral("(function() { var r = document.getElementById('%1').getBoundingClientRect();"
+                       " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+            .arg(id),
+        [&](const QVariant& result) {
+            center = result.toList();
+            done = true;
+        });
+    if (!QTest::qWaitFor([&] { return done; }, kPageLoadMs) || center.size() != 2)
+        return false;
+    QWidget* engineView = view->focusProxy();
+    QWidget* render = engineView && engineView->focusProxy() ? engineView->focusProxy() : engineView;
+    if (!render)
+        return false;
+    const QPoint at(center.at(0).toInt(), center.at(1).toInt());
+    QTest::mouseMove(render, at);
+    QTest::mouseClick(render, Qt::LeftButton, {}, at);
+    return true;
+}
+
+} // namespace vexlo::test
+
+// VEXLO_TEST_MAIN for tests that start the web engine: the bridge scheme is registered first.
+#define VEXLO_WEB_TEST_MAIN(TestObject)                                                                                \
+    int main(int argc, char** argv) {                                                                                  \
+        vexlo::test::isolateEnvironment();                                                                             \
+        vexlo::platform::WebView::prepareBeforeApplication();                                                          \
+        QApplication app(argc, argv);                                                                                  \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }
