@@ -2,15 +2,15 @@
 
 namespace vexlo::sandbox {
 
-bool FaultTable::set(const QJsonObject& spec, std::string* error) {
-    const QJsonValue path = spec.value(QStringLiteral("path"));
+bool FaultTable::set(const QJsonObject& faultRule, std::string* error) {
+    const QJsonValue path = faultRule.value(QStringLiteral("path"));
     if (!path.isString() || !path.toString().startsWith(QLatin1Char('/'))) {
         *error = "\"path\" must be a text beginning with /";
         return false;
     }
     Fault fault;
     auto number = [&](const char* key, int* out) {
-        const QJsonValue v = spec.value(QLatin1String(key));
+        const QJsonValue v = faultRule.value(QLatin1String(key));
         if (v.isUndefined() || v.isNull())
             return true;
         if (!v.isDouble()) {
@@ -21,7 +21,7 @@ bool FaultTable::set(const QJsonObject& spec, std::string* error) {
         return true;
     };
     auto text = [&](const char* key, std::string* out) {
-        const QJsonValue v = spec.value(QLatin1String(key));
+        const QJsonValue v = faultRule.value(QLatin1String(key));
         if (v.isUndefined() || v.isNull())
             return false;
         *out = v.toString().toStdString();
@@ -32,8 +32,8 @@ bool FaultTable::set(const QJsonObject& spec, std::string* error) {
         return false;
     const bool hasBody = text("body", &fault.body);
     text("contentType", &fault.contentType);
-    fault.hang = spec.value(QStringLiteral("hang")).toBool();
-    fault.reset = spec.value(QStringLiteral("reset")).toBool();
+    fault.hang = faultRule.value(QStringLiteral("hang")).toBool();
+    fault.reset = faultRule.value(QStringLiteral("reset")).toBool();
     fault.answers = hasBody || status >= 0;
     if (status >= 0)
         fault.status = status;

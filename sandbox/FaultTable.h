@@ -25,7 +25,7 @@ public:
     };
 
     // From the hook's JSON; false (with a reason) when it names no path or holds wrong types.
-    bool set(const QJsonObject& spec, std::string* error);
+    bool set(const QJsonObject& faultRule, std::string* error);
     // The fault for this request, counting it against "times".
     std::optional<Fault> take(const std::string& path);
     void clear();

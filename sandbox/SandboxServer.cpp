@@ -278,9 +278,9 @@ bool SandboxServer::hook(const httplib::Request& req, httplib::Response& res) {
         Envelope::sendJson(res, ok);
     } else if (path == "/_sandbox/fault" && post) {
         bool valid = false;
-        const QJsonObject spec = jsonBody(req, &valid);
+        const QJsonObject faultRule = jsonBody(req, &valid);
         std::string why = "the body must be a JSON object";
-        if (!valid || !m_faults.set(spec, &why))
+        if (!valid || !m_faults.set(faultRule, &why))
             badRequest(res, why);
         else
             Envelope::sendJson(res, ok);

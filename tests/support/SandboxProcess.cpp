@@ -147,9 +147,9 @@ void SandboxProcess::clearLog() {
 }
 
 bool SandboxProcess::setFault(const QString& path, const QJsonObject& fault) {
-    QJsonObject spec = fault;
-    spec.insert(QStringLiteral("path"), path);
-    return call("POST", QStringLiteral("/_sandbox/fault"), spec).toObject().value(QStringLiteral("ok")).toBool();
+    QJsonObject rule = fault;
+    rule.insert(QStringLiteral("path"), path);
+    return call("POST", QStringLiteral("/_sandbox/fault"), rule).toObject().value(QStringLiteral("ok")).toBool();
 }
 
 void SandboxProcess::clearFaults() {
