@@ -1,5 +1,7 @@
+#include "base/models/BannersModel.h"
 #include "base/models/ManageHomePageModel.h"
 #include "base/models/NewsModel.h"
+#include "base/models/ProductModel.h"
 #include "base/models/VersionInfoModel.h"
 #include "base/net/CheckLoginApi.h"
 #include "base/net/FeedbackAddApi.h"
@@ -297,7 +299,21 @@ private slots:
         rec.install(*api);
         api->startRequest();
         QTRY_COMPARE(rec.events, QStringList({"finish", "success"}));
-        QVERIFY(BaseApi::modelOf<ManageHomePageModel>(rec.value));
+        const auto home = BaseApi::modelOf<ManageHomePageModel>(rec.value);
+        QVERIFY(home);
+        // The seeded reply, nested lists included, arrives as typed models; numbers as their text.
+        QVERIFY(home->productList.size() >= 3);
+        QVERIFY(!home->banners.isEmpty() && !home->newsList.isEmpty());
+        QVERIFY(home->newbieProduct && home->piaojuLoanMoney);
+        for (const auto& product : home->productList) {
+            QVERIFY(product);
+            QVERIFY(!product->productName.isEmpty());
+            bool numeric = false;
+            product->unitInterest.toDouble(&numeric);
+            QVERIFY2(numeric, qPrintable(product->unitInterest));
+        }
+        QVERIFY(!home->banners.first()->imageSrc.isEmpty());
+        QVERIFY(!home->newsList.first()->newsTitle.isEmpty());
         const QJsonObject entry = m_sandbox.requestsTo("/api/cfloanmoney/show").first().toObject();
         QCOMPARE(entry["host"].toString(), QStringLiteral("app.vexlo.localhost"));
         QCOMPARE(entry["method"].toString(), QStringLiteral("GET"));
