@@ -13,13 +13,13 @@ NavigationBarAppearance& NavigationBar::appearance() {
     return appearance;
 }
 
-NavigationBar::NavigationBar(QWidget* parent) : QWidget(parent), m_titleLabel(new QLabel(this)) {
+NavigationBar::NavigationBar(QWidget* parent)
+    : BarBackground(Qt::BottomEdge, appearance().backgroundColor, parent), m_titleLabel(new QLabel(this)) {
     const NavigationBarAppearance& look = appearance();
     m_tint = look.tintColor;
     m_titleColor = look.titleColor;
-    m_background = look.backgroundColor;
-    m_backgroundImage = look.backgroundImage;
-    m_showsShadow = look.showsShadow;
+    setBackgroundImage(look.backgroundImage);
+    setShowsShadow(look.showsShadow);
     QFont font = m_titleLabel->font();
     font.setPixelSize(look.titleFontSize);
     m_titleLabel->setFont(font);
@@ -53,21 +53,6 @@ void NavigationBar::setTitleColor(const QColor& color) {
     QPalette palette = m_titleLabel->palette();
     palette.setColor(QPalette::WindowText, color);
     m_titleLabel->setPalette(palette);
-}
-
-void NavigationBar::setBackgroundColor(const QColor& color) {
-    m_background = color;
-    update();
-}
-
-void NavigationBar::setBackgroundImage(const QPixmap& image) {
-    m_backgroundImage = image;
-    update();
-}
-
-void NavigationBar::setShowsShadow(bool shows) {
-    m_showsShadow = shows;
-    update();
 }
 
 void NavigationBar::setTranslucent(bool translucent) {
@@ -151,16 +136,6 @@ void NavigationBar::relayout() {
 
 void NavigationBar::resizeEvent(QResizeEvent*) {
     relayout();
-}
-
-void NavigationBar::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    if (!m_backgroundImage.isNull())
-        painter.drawPixmap(rect(), m_backgroundImage);
-    else if (m_background.isValid())
-        painter.fillRect(rect(), m_background);
-    if (m_showsShadow)
-        painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), QColor::fromRgba(0x4D000000));
 }
 
 } // namespace vexlo::platform

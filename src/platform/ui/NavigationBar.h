@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BarBackground.h"
+
 #include "BarButtonItem.h"
 #include "NavigationItem.h"
 
@@ -25,7 +27,7 @@ struct NavigationBarAppearance {
 
 // The bar at the top of a navigation controller (or standing alone on a screen): a centred title or
 // title view, a left and a right item. Geometry in points, 44 high.
-class NavigationBar : public QWidget {
+class NavigationBar : public BarBackground {
     Q_OBJECT
 public:
     static constexpr int kHeight = 44;
@@ -45,9 +47,6 @@ public:
     void setTintColor(const QColor& color);
     QColor titleColor() const { return m_titleColor; }
     void setTitleColor(const QColor& color);
-    void setBackgroundColor(const QColor& color);
-    void setBackgroundImage(const QPixmap& image);
-    void setShowsShadow(bool shows);
     bool isTranslucent() const { return m_translucent; }
     void setTranslucent(bool translucent);
 
@@ -57,7 +56,6 @@ public:
     QWidget* rightView() const { return m_rightView; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -74,9 +72,6 @@ private:
     QPointer<QWidget> m_rightView;
     QColor m_tint;
     QColor m_titleColor;
-    QColor m_background;
-    QPixmap m_backgroundImage;
-    bool m_showsShadow = false;
     bool m_translucent = true;
 };
 

@@ -56,7 +56,7 @@ private:
 
 } // namespace
 
-TabBar::TabBar(QWidget* parent) : QWidget(parent) {
+TabBar::TabBar(QWidget* parent) : BarBackground(Qt::TopEdge, Qt::white, parent) {
     resize(parent ? parent->width() : 0, kHeight);
 }
 
@@ -85,21 +85,6 @@ QAbstractButton* TabBar::button(int index) const {
     return index >= 0 && index < count() ? m_buttons.at(index) : nullptr;
 }
 
-void TabBar::setBackgroundColor(const QColor& color) {
-    m_background = color;
-    update();
-}
-
-void TabBar::setBackgroundImage(const QPixmap& image) {
-    m_backgroundImage = image;
-    update();
-}
-
-void TabBar::setShowsShadow(bool shows) {
-    m_showsShadow = shows;
-    update();
-}
-
 void TabBar::relayout() {
     if (m_buttons.isEmpty())
         return;
@@ -113,16 +98,6 @@ void TabBar::relayout() {
 
 void TabBar::resizeEvent(QResizeEvent*) {
     relayout();
-}
-
-void TabBar::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    if (!m_backgroundImage.isNull())
-        painter.drawPixmap(rect(), m_backgroundImage);
-    else if (m_background.isValid())
-        painter.fillRect(rect(), m_background);
-    if (m_showsShadow)
-        painter.fillRect(QRectF(0, 0, width(), 0.5), QColor::fromRgba(0x4D000000));
 }
 
 } // namespace vexlo::platform

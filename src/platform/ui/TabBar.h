@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BarBackground.h"
+
 #include <QColor>
 #include <QList>
 #include <QPixmap>
@@ -14,7 +16,7 @@ class TabBarItem;
 
 // The bar of tab buttons at the bottom of the tab container, 49 points high. Emits tapped() for a
 // user's tap only; selection in code goes through setSelectedIndex.
-class TabBar : public QWidget {
+class TabBar : public BarBackground {
     Q_OBJECT
 public:
     static constexpr int kHeight = 49;
@@ -28,15 +30,10 @@ public:
     int selectedIndex() const { return m_selected; }
     QAbstractButton* button(int index) const;
 
-    void setBackgroundColor(const QColor& color);
-    void setBackgroundImage(const QPixmap& image);
-    void setShowsShadow(bool shows);
-
 signals:
     void tapped(int index);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -44,9 +41,6 @@ private:
 
     QList<QAbstractButton*> m_buttons;
     int m_selected = -1;
-    QColor m_background = Qt::white;
-    QPixmap m_backgroundImage;
-    bool m_showsShadow = false;
 };
 
 } // namespace vexlo::platform
