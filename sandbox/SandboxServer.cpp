@@ -6,6 +6,7 @@
 #include "FormFields.h"
 #include "HomeSeed.h"
 #include "OutsideSite.h"
+#include "RawReply.h"
 #include "TlsIdentity.h"
 #include "WebSite.h"
 
@@ -254,8 +255,14 @@ bool SandboxServer::applyFault(const FaultTable::Fault& fault, const httplib::Re
         dropConnection(req);
         return true;
     }
+    if (fault.raw()) {
+        RawReply::send(fault, req, [this](std::chrono::milliseconds d) { return pause(d); });
+        return true;
+    }
     if (fault.answers) {
         res.status = fault.status;
+        if (!fault.location.empty())
+            res.set_header("Location", fault.location);
         res.set_content(fault.body, fault.contentType.c_str());
         return true;
     }

@@ -152,7 +152,12 @@ void BaseApi::onExchangeFailed(OperationId id, const HttpError& error) {
         return;
     if (id == m_current) {
         m_current = 0;
-        requestFail(id, error);
+        if (error.code == HttpError::kDataLengthExceedsMaximum) {
+            // A reply too large to read is a server fault, read as an empty reply.
+            requestSuccess(id, QByteArray());
+        } else {
+            requestFail(id, error);
+        }
     } else {
         RequestUi::hideLoadingInKeyWindow();
         callFinish();

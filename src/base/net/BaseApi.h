@@ -79,7 +79,8 @@ public:
     // Once `screen` is destroyed, the running exchange is cancelled and no callback runs again.
     void bindTo(const QObject* screen);
 
-    // A completed HTTP exchange (status 200-299) and a failed one.
+    // A completed HTTP exchange (status 200-299) and a failed one. A reply above the client's size
+    // limit arrives here as an empty body.
     virtual void requestSuccess(OperationId operation, const QByteArray& body);
     virtual void requestFail(OperationId operation, const platform::HttpError& error);
     // Storing false runs the finish callback, every time.
