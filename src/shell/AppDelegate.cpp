@@ -8,6 +8,7 @@
 #include "platform/core/AppConfig.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Defaults.h"
+#include "platform/core/NetworkAccess.h"
 #include "platform/ui/Lifecycle.h"
 #include "platform/ui/PhoneWindow.h"
 #include "platform/web/WebCookieSink.h"
@@ -44,6 +45,9 @@ WelcomeViewController* AppDelegate::welcome() const {
 bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions) {
     // The image download cache never sends an "Accept" header; nothing to set here.
     ShowTipManager::installRequestHooks();
+    // The handshakes run on the network thread while the window is built.
+    platform::NetworkAccess::preconnect(
+        {QUrl(platform::AppConfig::appApiBaseUrl()), QUrl(platform::AppConfig::webBaseUrl())});
     platform::WebCookieSink::install();
 
     m_window = std::make_unique<platform::PhoneWindow>();
@@ -87,8 +91,11 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
 }
 
 void AppDelegate::webViewConfiguration() {
-    const QString agent = platform::WebUserAgent::install();
-    platform::Defaults::registerDefaults({{kUserAgentKey, agent}});
+    // Worked out without starting the web engine; registered again should the engine, once the first
+    // web view starts it, give another.
+    platform::WebUserAgent::install([](const QString& agent) {
+        platform::Defaults::registerDefaults({{kUserAgentKey, agent}});
+    });
 }
 
 void AppDelegate::configureServices(const QVariantMap& launchOptions) {
