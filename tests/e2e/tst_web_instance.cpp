@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -127,6 +128,24 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(second.finished(), kStartMs);
         QCOMPARE(second.process.exitCode(), 1);
         QCOMPARE(m_first->marks("handed_over"), handed);
+
+        // Whatever a peer writes straight to the socket: too much, or of an unknown kind, is
+        // dropped; the channel keeps serving.
+        const QString socketPath = m_runtime.path() + "/vexlo.sock";
+        for (const QByteArray& message :
+             {QByteArray("url\n") + QByteArray(70 * 1024, 'a'), QByteArray("exec\nrm -rf /"), QByteArray("no kind"),
+              QByteArray("url\n") + link("native", "help").toUtf8()}) {
+            QLocalSocket socket;
+            QSignalSpy gone(&socket, &QLocalSocket::disconnected);
+            socket.connectToServer(socketPath);
+            QVERIFY(socket.state() == QLocalSocket::ConnectedState || socket.state() == QLocalSocket::ConnectingState);
+            socket.write(message);
+            socket.disconnectFromServer();
+            if (socket.state() != QLocalSocket::UnconnectedState)
+                QVERIFY(gone.wait(kStartMs));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_first->err.contains(R"(a native link for "help")"), kStartMs);
+        QCOMPARE(m_first->marks("handed_over"), handed + 1);
     }
 
     // The first process dies without cleaning up; a cold start with a link takes over the channel
@@ -148,7 +167,7 @@ private slots:
         second.start({link("native", "help")});
         QTRY_VERIFY_WITH_TIMEOUT(second.finished(), kStartMs);
         QCOMPARE(second.process.exitCode(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(m_first->err.contains(R"(a native link for "help")"), kStartMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_first->err.count(R"(a native link for "help")") == 1, kStartMs);
     }
 };
 

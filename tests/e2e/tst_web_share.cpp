@@ -137,6 +137,7 @@ private slots:
         QCOMPARE(sheetPlatforms(), QStringList{"sina"}); // QQ and WeChat are not installed here
         sheetButton("sina")->click();
         QTRY_COMPARE_WITH_TIMEOUT(title(page), QString(R"(answered:["sina",1])"), kLoadMs);
+        QTRY_COMPARE_WITH_TIMEOUT(answers(), 1, kLoadMs);
 
         QCOMPARE(m_opened.size(), 1);
         const QUrl shared = m_opened.first();
@@ -172,6 +173,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(sheetButton(choice), kLoadMs);
         sheetButton(choice)->click();
         QTRY_COMPARE_WITH_TIMEOUT(title(page), answer, kLoadMs);
+        QTRY_COMPARE_WITH_TIMEOUT(answers(), 1, kLoadMs);
     }
 
     // The bar's button keeps the request and shares with it on every tap; the page's later request
@@ -223,6 +225,7 @@ private slots:
         QVERIFY(clickElement(page->webView(), link));
         QTRY_VERIFY_WITH_TIMEOUT(sheetButton("sina"), kLoadMs);
         sheetButton("sina")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(answers(), 1, kLoadMs);
         QCOMPARE(m_opened.size(), 1);
         const QUrlQuery query(m_opened.first());
         QVERIFY(!query.hasQueryItem("pic"));
