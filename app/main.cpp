@@ -182,9 +182,12 @@ int main(int argc, char** argv) {
     QObject::connect(delegate.get(), &AppDelegate::incomingPageOpened, &app, [&](WebViewController* page) {
         if (printMarks)
             mark("page_opened");
-        if (opensPage)
+        if (opensPage) {
             QObject::connect(page->webView(), &platform::WebView::loadFinished, &app,
                              [&] { contentReady("web_page_ready"); });
+            // A site path that selects a tab closes its own container instead of loading.
+            QObject::connect(page, &QObject::destroyed, &app, [&] { contentReady("web_page_closed"); });
+        }
     });
     QObject::connect(delegate.get(), &AppDelegate::tabBarBecameRoot, &app, [&] {
         if (printMarks)
