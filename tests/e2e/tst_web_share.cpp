@@ -7,6 +7,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/ShareClient.h"
+#include "platform/ui/StateButton.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/UrlOpener.h"
 #include "platform/web/WebCookieSink.h"
@@ -187,8 +188,10 @@ private slots:
         QVERIFY(!ShareClient::currentSheet());
 
         for (int tap = 0; tap < 2; ++tap) {
-            auto* button = qobject_cast<QAbstractButton*>(page->navigationItem()->rightBarButtonItem()->customView());
+            auto* button =
+                qobject_cast<platform::StateButton*>(page->navigationItem()->rightBarButtonItem()->customView());
             QVERIFY(button);
+            QVERIFY(!button->currentImage().isNull()); // "share_icon.png"
             button->click();
             QVERIFY(ShareClient::currentSheet());
             QCOMPARE(sheetPlatforms(), QStringList{"sina"});
