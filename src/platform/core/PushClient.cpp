@@ -164,6 +164,10 @@ void PushClient::notify(const QJsonObject& payload, const QStringList& capabilit
                 const uint id = reply.value();
                 m_server = reply.reply().service();
                 m_shown.insert(id, {open, front});
+                m_shownOrder.removeAll(id);
+                m_shownOrder.append(id);
+                while (m_shownOrder.size() > kMaxShown)
+                    m_shown.remove(m_shownOrder.takeFirst());
                 emit presented(id);
             });
 }

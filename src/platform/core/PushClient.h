@@ -31,6 +31,8 @@ public:
     };
 
     static constexpr int kMaxAlertChars = 1000;
+    // Notifications still waiting for the user; older ones are forgotten beyond this.
+    static constexpr int kMaxShown = 64;
 
     static PushClient* instance();
 
@@ -70,6 +72,7 @@ private:
         std::function<void()> front;
     };
     QHash<uint, Pending> m_shown;
+    QList<uint> m_shownOrder;
     // The unique bus name of the server that answered Notify: only its signals count.
     QString m_server;
     bool m_subscribed = false;
