@@ -1,6 +1,5 @@
 #include "TestSupport.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -16,7 +15,6 @@
 namespace vexlo::test {
 
 namespace {
-// Catches what no event announces (state another thread sets); events themselves end a wait at once.
 constexpr int kPollMs = 5;
 } // namespace
 
@@ -41,38 +39,33 @@ bool waitUntil(const std::function<bool()>& predicate, int timeoutMs) {
     if (predicate())
         return true;
     QDeadlineTimer deadline(timeoutMs, Qt::PreciseTimer);
-    QEventLoop loop;
-    bool met = false;
-    bool checking = false;
+    // Wakes the blocking pass below when no event comes, so the deadline and state that no event
+    // announces (set by another thread) are still seen.
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(kPollMs);
     // A costly predicate (one that asks the sandbox over HTTPS) gets at least as much time between
     // checks as a check takes, so the work it waits for still gets the loop.
     QElapsedTimer sinceCheck;
+    sinceCheck.start();
     qint64 lastCost = 0;
-    auto check = [&] {
-        // A predicate that waits itself runs a nested loop, which would call back in here.
-        if (checking || met)
-            return;
-        if (sinceCheck.isValid() && sinceCheck.elapsed() < lastCost && !deadline.hasExpired())
-            return;
-        checking = true;
+    while (!deadline.hasExpired()) {
+        // Blocks until events come, handles them, and returns: no sleep between passes. Run from
+        // here rather than from a nested QEventLoop, objects deleted later by the test's own calls
+        // (a closed dialog) go as they do under qWaitFor.
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (sinceCheck.elapsed() < lastCost)
+            continue;
         QElapsedTimer cost;
         cost.start();
-        met = predicate();
+        const bool met = predicate();
         lastCost = cost.elapsed();
         sinceCheck.start();
-        checking = false;
-        if (met || deadline.hasExpired())
-            loop.quit();
-    };
-    QTimer poll;
-    poll.setTimerType(Qt::PreciseTimer);
-    poll.setInterval(kPollMs);
-    QObject::connect(&poll, &QTimer::timeout, &loop, check);
-    poll.start();
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &loop, check);
-    loop.exec();
-    return met || predicate();
+        if (met)
+            return true;
+    }
+    return predicate();
 }
 
 bool drainPostedEvents(int rounds) {

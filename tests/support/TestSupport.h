@@ -11,8 +11,8 @@ namespace vexlo::test {
 // files nor each other's. Call before QApplication is made (see VEXLO_TEST_MAIN).
 void isolateEnvironment();
 
-// Runs the event loop until `predicate` holds or `timeoutMs` has passed; true when it holds. The
-// predicate is checked each time the loop runs out of events (and on a short poll), so a wait ends
+// Handles events until `predicate` holds or `timeoutMs` has passed; true when it holds. The
+// predicate is checked after every pass of events (a pass blocks until events come), so a wait ends
 // as soon as the awaited event is handled. QTest::qWaitFor sleeps 10 ms between event passes, which
 // turns every round trip of the web engine or the network thread into a 10 ms stall.
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);
