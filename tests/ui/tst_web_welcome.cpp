@@ -74,9 +74,7 @@ private:
 
     bool versionRequested() { return !m_sandbox.requestsTo("/api/lastVersion").isEmpty(); }
     // The reply has reached the launch screen and been acted on; an alert it raises is open by then.
-    bool versionAnswered() {
-        return m_delegate && !m_delegate->welcome()->isCheckingVersion() && versionRequested();
-    }
+    bool versionAnswered() { return m_delegate && !m_delegate->welcome()->isCheckingVersion() && versionRequested(); }
 
 private slots:
     void initTestCase() {
