@@ -1,8 +1,10 @@
 #include "AccountViewController.h"
 
 #include "WebTabBarHooks.h"
+#include "about/AboutViewController.h"
 #include "base/session/UserInfoModel.h"
 #include "base/uikit/KZExtension.h"
+#include "feedback/FeedbackViewController.h"
 #include "platform/core/AppConfig.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
@@ -100,11 +102,26 @@ void AccountViewController::settingBarClick() {
 }
 
 void AccountViewController::securityCenterGotoJSAction(const QString& action) {
-    if (platform::TabBarController* tabs = WebTabBarHooks::tabBarController())
+    platform::TabBarController* tabs = WebTabBarHooks::tabBarController();
+    // Selecting the account tab without a ticket brings up the login screen first (viewWillAppear);
+    // the screen asked for waits under it on the account stack.
+    if (tabs)
         tabs->setSelectedIndex(kAccountTab);
-    // "jump/pwdManage", "jump/about" and "jump/feedback" open their screens once those exist.
-    if (action == QLatin1String("jump/help"))
+    if (action == QLatin1String("jump/help")) {
         WebTabBarHooks::tkTabBarControllerToHelpViewController();
+        return;
+    }
+    platform::NavigationController* navigation =
+        tabs && tabs->viewControllers().size() > kAccountTab
+            ? qobject_cast<platform::NavigationController*>(tabs->viewControllers().at(kAccountTab))
+            : nullptr;
+    if (!navigation)
+        return;
+    // "jump/pwdManage" opens its screen once the security settings exist.
+    if (action == QLatin1String("jump/about"))
+        navigation->pushViewController(new AboutViewController, true);
+    else if (action == QLatin1String("jump/feedback"))
+        navigation->pushViewController(new FeedbackViewController, true);
 }
 
 } // namespace vexlo

@@ -78,6 +78,10 @@ void JSInteractionClass::transactionWithURLMessage(const QString& url, platform:
         logout();
     } else if (is(name, "jump/help")) {
         AccountViewController::securityCenterGotoJSAction(QStringLiteral("jump/help"));
+    } else if (is(name, "jump/about")) {
+        AccountViewController::securityCenterGotoJSAction(QStringLiteral("jump/about"));
+    } else if (is(name, "jump/feedback")) {
+        AccountViewController::securityCenterGotoJSAction(QStringLiteral("jump/feedback"));
     }
 }
 
