@@ -110,8 +110,6 @@ void AccountViewController::settingBarClick() {
 
 void AccountViewController::securityCenterGotoJSAction(const QString& action) {
     platform::TabBarController* tabs = WebTabBarHooks::tabBarController();
-    // Selecting the account tab without a ticket brings up the login screen first (viewWillAppear);
-    // the screen asked for waits under it on the account stack.
     if (tabs)
         tabs->setSelectedIndex(kAccountTab);
     if (action == QLatin1String("jump/help")) {
@@ -124,6 +122,11 @@ void AccountViewController::securityCenterGotoJSAction(const QString& action) {
             : nullptr;
     if (!navigation)
         return;
+    const bool opens = action == QLatin1String("jump/about") || action == QLatin1String("jump/feedback");
+    // Without a ticket the login screen comes first. The account root would only ask for it after the
+    // tab switch, while it is still on top, which the pushed screen ends at once: ask here.
+    if (opens && UserInfoModel::defaultUser()->userPPU().isEmpty())
+        WebTabBarHooks::presentLoginViewController();
     // "jump/pwdManage" opens its screen once the security settings exist.
     if (action == QLatin1String("jump/about"))
         navigation->pushViewController(new AboutViewController, true);
