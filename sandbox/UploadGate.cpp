@@ -6,7 +6,7 @@ namespace vexlo::sandbox {
 namespace {
 
 constexpr auto kPause = std::chrono::milliseconds(150);
-constexpr auto kWaitLimit = std::chrono::seconds(30);
+constexpr auto kWaitLimit = std::chrono::seconds(10);
 
 } // namespace
 

@@ -60,7 +60,8 @@ void XPKAssetGroupViewController::setupGroup() {
     platform::PhotoLibrary::defaultLibrary()->enumerateGroups(
         this,
         [self](const QList<platform::PhotoGroup>& groups) {
-            if (!self)
+            // The picker's view goes with its window, the controller may stay a little longer.
+            if (!self || !self->isViewLoaded())
                 return;
             XPKAssetPickerController* owner = self->picker();
             for (platform::PhotoGroup group : groups) {
@@ -80,7 +81,7 @@ void XPKAssetGroupViewController::setupGroup() {
             emit self->groupsLoaded();
         },
         [self] {
-            if (!self)
+            if (!self || !self->isViewLoaded())
                 return;
             self->showNotAllowed();
             emit self->groupsLoaded();

@@ -3,6 +3,7 @@
 // the picker, uploaded side by side and named in the record in the photos' order, whatever order the
 // uploads answer in. Also the faults of a submit: a failed or address-less upload, a record the
 // service refuses, a second submit after a failed one, and replies that come after the screen went.
+#include "base/net/CheckLoginApi.h"
 #include "base/session/UserInfoModel.h"
 #include "base/uikit/ShowTipManager.h"
 #include "base/uikit/TipHud.h"
@@ -111,6 +112,14 @@ private:
         QVERIFY(prepared.size() == 1 || prepared.wait(10000));
     }
 
+    void warmUp() {
+        auto api = BaseApi::create<CheckLoginApi>();
+        bool done = false;
+        api->finishBlock([&done] { done = true; }, nullptr, nullptr, nullptr);
+        api->startRequest();
+        QTRY_VERIFY(done);
+    }
+
     void type(const QString& text) { m_screen->contentTextView()->setPlainText(text); }
 
     QJsonObject lastRecord() {
@@ -178,6 +187,9 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(m_window->grab().save(QStringLiteral("/work/helpers/shots/feedback.png")));
 
+        // A connection to the app host is open already, as in a running app: Qt then sends the three
+        // uploads side by side instead of queueing them behind the first one's new connection.
+        warmUp();
         QVERIFY(m_sandbox.setUploadOrder({3, 1, 2}));
         QTest::mouseClick(m_screen->submitButton(), Qt::LeftButton);
         QVERIFY(m_screen->isSubmitting());
