@@ -334,7 +334,7 @@ bool SandboxServer::hook(const httplib::Request& req, httplib::Response& res) {
             badRequest(res, "\"phone\" is required");
             return true;
         }
-        m_account->setLoginFailures(phone, body.value("failures").toInt());
+        static_cast<AccountService*>(m_account.get())->setLoginFailures(phone, body.value("failures").toInt());
         Envelope::sendJson(res, ok);
     } else if (path == "/_sandbox/decrypt" && post) {
         bool valid = false;
