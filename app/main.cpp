@@ -123,6 +123,8 @@ int main(int argc, char** argv) {
             }
             QObject::connect(page->webView(), &platform::WebView::loadFinished, &app,
                              [&] { contentReady("web_page_ready"); });
+            // A site path that selects a tab closes its own container instead of loading.
+            QObject::connect(page, &QObject::destroyed, &app, [&] { contentReady("web_page_closed"); });
         } else if (auto* home = qobject_cast<ManageMoneyViewController*>(root)) {
             QObject::connect(home, &ManageMoneyViewController::pageShown, &app, [&] { contentReady("home_ready"); });
         } else if (auto* page = qobject_cast<WebViewController*>(root)) {

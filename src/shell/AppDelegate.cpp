@@ -7,6 +7,7 @@
 
 #include "TKTabBarController.h"
 #include "WelcomeViewController.h"
+#include "base/session/UserInfoModel.h"
 #include "base/uikit/KZExtension.h"
 #include "base/uikit/ShowTipManager.h"
 #include "platform/core/Analytics.h"
@@ -19,6 +20,8 @@
 #include "platform/web/WebUserAgent.h"
 
 #include <vexlo/Settings.h>
+
+#include <utility>
 
 namespace vexlo {
 namespace {
@@ -50,6 +53,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
     // The image download cache never sends an "Accept" header; nothing to set here.
     ShowTipManager::installRequestHooks();
     platform::WebCookieSink::install();
+    // The keyring answers asynchronously; until it has, the launch screen stays and nothing that
+    // reads the ticket (the tab bar, its web tabs, an opened page) is made root.
+    UserInfoModel::loadSession([this] { sessionDidLoad(); }, this);
 
     m_window = std::make_unique<platform::PhoneWindow>();
     webViewConfiguration();
@@ -77,10 +83,14 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
     KZExtension::performAfterDelay(
         0.0,
         [self] {
-            if (!self || !self->m_welcome || !self->m_welcome->canDisappear())
+            if (!self)
                 return;
-            self->setTabBarToRoot();
-            self->showTabBarWithAnimation(true);
+            self->whenSessionLoaded([self] {
+                if (!self || !self->m_welcome || !self->m_welcome->canDisappear())
+                    return;
+                self->setTabBarToRoot();
+                self->showTabBarWithAnimation(true);
+            });
         },
         this);
 
@@ -101,7 +111,25 @@ void AppDelegate::configureServices(const QVariantMap& launchOptions) {
     platform::Analytics::start(setting(settings::kServiceAppKey), 0, QString(), platform::AppConfig::appVersion());
 }
 
+void AppDelegate::whenSessionLoaded(std::function<void()> work) {
+    if (m_sessionLoaded)
+        work();
+    else
+        m_afterSessionLoad.push_back(std::move(work));
+}
+
+void AppDelegate::sessionDidLoad() {
+    m_sessionLoaded = true;
+    const auto waiting = std::exchange(m_afterSessionLoad, {});
+    for (const auto& work : waiting)
+        work();
+}
+
 void AppDelegate::setTabBarToRoot() {
+    if (!m_sessionLoaded) {
+        whenSessionLoaded([this] { setTabBarToRoot(); });
+        return;
+    }
     if (m_welcome && m_welcome->isViewLoaded() && m_window)
         m_welcome->view()->resize(m_window->size());
     TKTabBarController* tabBar = m_tabBarConfig.tabBarController();
@@ -112,7 +140,10 @@ void AppDelegate::setTabBarToRoot() {
 }
 
 void AppDelegate::showTabBarWithAnimation(bool animated) {
-    Q_UNUSED(animated)
+    if (!m_sessionLoaded) {
+        whenSessionLoaded([this, animated] { showTabBarWithAnimation(animated); });
+        return;
+    }
     if (m_launchContinued)
         return;
     m_launchContinued = true;

@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace vexlo {
 
@@ -38,8 +40,13 @@ public:
     // Milliseconds on Clock::current() when the app last went to the background; -1 before that.
     qint64 enterBackgroundTime() const { return m_enterBackgroundTime; }
 
+    // True once the session (the ticket) is loaded from the secure store; the shell takes no decision
+    // that depends on it before.
+    bool isSessionLoaded() const { return m_sessionLoaded; }
+
     void webViewConfiguration();
     void configureServices(const QVariantMap& launchOptions);
+    // Waits for the session load when it is still on its way; the launch screen stays meanwhile.
     void setTabBarToRoot();
     // The rest of the launch once the tab bar is root. Runs at most once per launch, however the
     // zero-delay hop and an answered upgrade prompt interleave.
@@ -56,11 +63,16 @@ signals:
     void ticketChecked();
 
 private:
+    void whenSessionLoaded(std::function<void()> work);
+    void sessionDidLoad();
+
     std::unique_ptr<platform::PhoneWindow> m_window;
     TabBarConfig m_tabBarConfig;
     QPointer<WelcomeViewController> m_welcome;
     qint64 m_enterBackgroundTime = -1;
     bool m_launchContinued = false;
+    bool m_sessionLoaded = false;
+    std::vector<std::function<void()>> m_afterSessionLoad;
 };
 
 } // namespace vexlo

@@ -93,7 +93,10 @@ private slots:
         app.start(VEXLO_APP_BIN, {"--marks", "--quit-when-ready"});
         QVERIFY2(app.waitForFinished(60000), "the app did not quit by itself");
         const QString out = QString::fromUtf8(app.readAllStandardOutput());
+        const QString err = QString::fromUtf8(app.readAllStandardError());
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        // No warning of our own making, at start or at exit.
+        QVERIFY2(!err.contains(QLatin1String("QObject::connect")), qPrintable(err));
         QCOMPARE(app.exitCode(), 0);
         const qsizetype tabbar = out.indexOf("mark tabbar ");
         const qsizetype ready = out.indexOf("mark home_ready ");

@@ -46,6 +46,10 @@ QNetworkAccessManager* NetworkAccess::manager() {
         // Requests made before the first one set their configuration explicitly; the default
         // configuration is the same, so connections Qt reuses were verified the same way.
         QSslConfiguration::setDefaultConfiguration(sslConfiguration());
+        // Kept-alive TLS connections would otherwise close after the application object is gone,
+        // where the TLS backend can no longer tie itself to it (a warning at every exit).
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m,
+                         [m] { m->clearConnectionCache(); });
         return m;
     }();
     return manager;
