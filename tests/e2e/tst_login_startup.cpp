@@ -14,7 +14,14 @@ class LoginStartupTest : public QObject {
     Q_OBJECT
     test::SandboxProcess m_sandbox;
 
-    QString stored() const { return platform::SecureStore::read(QStringLiteral("ppu")).value; }
+    // What the keyring itself holds, read as a new run would.
+    static QString stored() {
+        platform::SecureStore::forgetLoaded();
+        bool loaded = false;
+        platform::SecureStore::preload({QStringLiteral("ppu")}, [&loaded] { loaded = true; });
+        QTest::qWaitFor([&loaded] { return loaded; }, 20000);
+        return platform::SecureStore::value(QStringLiteral("ppu"));
+    }
     int checks() { return int(m_sandbox.requestsTo(QStringLiteral("/ppu/validate")).size()); }
 
 private slots:
@@ -32,9 +39,12 @@ private slots:
         const QString ticket = m_sandbox.makeTicket(QStringLiteral("13700000001"), QStringLiteral("pass1234"));
         UserInfoModel::defaultUser()->setUserPPU(ticket);
         AppDelegate app;
+        QSignalSpy checked(&app, &AppDelegate::ticketChecked);
         app.revalidateTicket();
-        QTRY_VERIFY_WITH_TIMEOUT(!stored().isEmpty() && stored() != ticket, 20000);
-        QCOMPARE(UserInfoModel::defaultUser()->userPPU(), stored());
+        QVERIFY(checked.wait(20000));
+        const QString fresh = UserInfoModel::defaultUser()->userPPU();
+        QVERIFY(!fresh.isEmpty() && fresh != ticket);
+        QTRY_COMPARE(stored(), fresh);
         QCOMPARE(m_sandbox.requestsTo(QStringLiteral("/ppu/validate"))
                      .first()
                      .toObject()
@@ -50,9 +60,11 @@ private slots:
         QVERIFY(m_sandbox.revokeTicket(ticket));
         UserInfoModel::defaultUser()->setUserPPU(ticket);
         AppDelegate app;
+        QSignalSpy checked(&app, &AppDelegate::ticketChecked);
         app.revalidateTicket();
-        QTRY_VERIFY_WITH_TIMEOUT(stored().isEmpty(), 20000);
+        QVERIFY(checked.wait(20000));
         QVERIFY(UserInfoModel::defaultUser()->userPPU().isEmpty());
+        QTRY_VERIFY(stored().isEmpty());
     }
 
     void unreachableServiceKeepsTicket() {
@@ -62,7 +74,8 @@ private slots:
         QSignalSpy checked(&app, &AppDelegate::ticketChecked);
         app.revalidateTicket();
         QVERIFY(checked.wait(20000));
-        QCOMPARE(stored(), QStringLiteral("kept-ticket"));
+        QCOMPARE(UserInfoModel::defaultUser()->userPPU(), QStringLiteral("kept-ticket"));
+        QTRY_COMPARE(stored(), QStringLiteral("kept-ticket"));
     }
 
     void lateReplyLeavesAFreshLogin_data() {
@@ -84,7 +97,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(checks() >= 1, 20000);
         UserInfoModel::defaultUser()->setUserPPU(fresh);
         QVERIFY(checked.wait(20000));
-        QCOMPARE(stored(), fresh);
+        QCOMPARE(UserInfoModel::defaultUser()->userPPU(), fresh);
+        QTRY_COMPARE(stored(), fresh);
     }
 };
 

@@ -104,6 +104,14 @@ class WebLoginTest : public QObject {
         return layer->parentWidget() == m_window.get() && layer->isVisible() ? layer : nullptr;
     }
 
+    static QString keyringTicket() {
+        platform::SecureStore::forgetLoaded();
+        bool loaded = false;
+        platform::SecureStore::preload({QStringLiteral("ppu")}, [&loaded] { loaded = true; });
+        QTest::qWaitFor([&loaded] { return loaded; }, kWaitMs);
+        return platform::SecureStore::value(QStringLiteral("ppu"));
+    }
+
     void saveShot(const QString& name) {
         const QSize size = platform::AppWindow::screenSize();
         const QString dir = qEnvironmentVariable("VEXLO_SCREENSHOT_DIR", QDir::currentPath());
@@ -165,9 +173,8 @@ private slots:
         QCOMPARE(sent.value("form").toObject().value("username").toString(), kPhone);
         const QString ticket = UserInfoModel::defaultUser()->userPPU();
         QVERIFY(!ticket.isEmpty());
-        // The keyring holds the reply's ticket.
-        const platform::SecureStore::Result stored = platform::SecureStore::read(QStringLiteral("ppu"));
-        QCOMPARE(stored.value, ticket);
+        // The keyring holds the reply's ticket (read back as a new run would, once the write is done).
+        QTRY_COMPARE_WITH_TIMEOUT(keyringTicket(), ticket, kWaitMs);
         // The login check carried it.
         const QJsonArray checks = m_sandbox.requestsTo(QStringLiteral("/api/login/checkLogin"));
         QCOMPARE(test::logHeader(checks.last().toObject(), QStringLiteral("PPU")), ticket);
