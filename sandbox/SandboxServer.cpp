@@ -29,6 +29,7 @@ namespace {
 constexpr auto kHangLimit = std::chrono::seconds(120);
 constexpr int kThreadsPerListener = 32;
 constexpr size_t kMaxBody = 32u << 20;
+constexpr int kMaxSeedItems = 100000;
 
 std::string hostOf(const httplib::Request& req) {
     std::string host = req.get_header_value("Host");
@@ -203,6 +204,9 @@ void SandboxServer::setUp(httplib::Server& server) {
     server.set_read_timeout(30);
     server.set_write_timeout(30);
     server.set_keep_alive_max_count(1000);
+    // A real server answers at once; with Nagle's algorithm on, every reply waits for the client's
+    // delayed acknowledgement (~40 ms on loopback).
+    server.set_tcp_nodelay(true);
     const auto handler = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
     server.Get(".*", handler);
     server.Post(".*", handler);
@@ -303,6 +307,18 @@ bool SandboxServer::hook(const httplib::Request& req, httplib::Response& res) {
             return true;
         }
         m_store.setRecord(path == "/_sandbox/version" ? "version" : "home", Envelope::toText(record));
+        Envelope::sendJson(res, ok);
+    } else if (path == "/_sandbox/home/seed" && post) {
+        // The seeded home page grown to the given numbers of products and banners (load tests).
+        bool valid = false;
+        const QJsonObject body = jsonBody(req, &valid);
+        const int products = body.value("products").toInt(-1);
+        const int banners = body.value("banners").toInt(-1);
+        if (!valid || products < -1 || products > kMaxSeedItems || banners < -1 || banners > kMaxSeedItems) {
+            badRequest(res, "\"products\" and \"banners\" are counts up to 100000");
+            return true;
+        }
+        m_store.setRecord("home", Envelope::toText(HomeSeed::homeData(products, banners)));
         Envelope::sendJson(res, ok);
     } else if (path == "/_sandbox/ticket" && post) {
         bool valid = false;

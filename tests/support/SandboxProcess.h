@@ -49,6 +49,8 @@ public:
     bool setVersion(const QJsonObject& record);
     // The "data" "/api/cfloanmoney/show" serves from now on (addresses may use "@WEB@" for the web base).
     bool setHomeData(const QJsonObject& data);
+    // The seeded home page grown to that many products and banners (-1 keeps the seed's list).
+    bool seedHome(int products, int banners);
     // A valid ticket for the user, who is made with that password when missing.
     QString makeTicket(const QString& phone, const QString& password);
     // Ends a ticket's validity; false when the sandbox did not know it.

@@ -100,7 +100,7 @@ public:
     // Kept for callers; never sent.
     QVariantMap& requestHeader() { return m_requestHeader; }
     // The last reply, kept until the next one arrives (also after a failure reply).
-    QString jsonString() const { return m_jsonString; }
+    QString jsonString() const { return QString::fromUtf8(m_body); }
     // The last reply as an object; empty when it was no object. resultValue() is the reply as parsed.
     QJsonObject resultDict() const { return m_result.toObject(); }
     QJsonValue resultValue() const { return m_result; }
@@ -153,7 +153,8 @@ private:
     bool m_logResult = false;
     std::unique_ptr<platform::HttpClient> m_client;
     QByteArray m_responseData;
-    QString m_jsonString;
+    QByteArray m_body;
+    bool m_requireJson = false;
     QPointer<QObject> m_delegate;
     platform::HttpParams m_requestBody;
     QVariantMap m_requestHeader;
