@@ -87,6 +87,12 @@ void BaseApi::bindTo(const QObject* screen) {
     QObject::connect(screen, &QObject::destroyed, client(), [this] {
         finishBlock(nullptr, nullptr, nullptr, nullptr);
         cancel();
+        // Nothing is reported to a screen that is gone: the exchanges end here rather than on their
+        // cancel reports, which never come when the screen went with the application on its way out.
+        m_outstanding.clear();
+        m_current = 0;
+        m_isRequesting = false;
+        releaseIfIdle();
     });
 }
 
