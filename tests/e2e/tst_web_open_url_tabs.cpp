@@ -130,4 +130,4 @@ private slots:
 };
 
 VEXLO_WEB_TEST_MAIN(TestOpenUrlTabs)
-#include "tst_open_url_tabs.moc"
+#include "tst_web_open_url_tabs.moc"
