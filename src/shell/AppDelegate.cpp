@@ -1,5 +1,10 @@
 #include "AppDelegate.h"
 
+#include "account/PassportCheckPPUVaildate.h"
+#include "base/models/JsonRead.h"
+#include "base/session/UserInfoModel.h"
+#include "platform/core/MainQueue.h"
+
 #include "TKTabBarController.h"
 #include "WelcomeViewController.h"
 #include "base/session/UserInfoModel.h"
@@ -142,7 +147,45 @@ void AppDelegate::showTabBarWithAnimation(bool animated) {
     if (m_launchContinued)
         return;
     m_launchContinued = true;
+    revalidateTicket();
+    // The lock decision comes with the gesture screens.
     emit launchContinued();
+}
+
+void AppDelegate::revalidateTicket() {
+    const QString ticket = UserInfoModel::defaultUser()->userPPU();
+    if (ticket.isEmpty())
+        return;
+    QPointer<AppDelegate> self(this);
+    platform::MainQueue::post([ticket, self] {
+        auto api = BaseApi::create<PassportCheckPPUVaildate>();
+        api->setPPU(ticket);
+        BaseApi* raw = api.get();
+        // A late reply must not touch a ticket that came or went since it was asked for.
+        const auto stillChecked = [ticket] { return UserInfoModel::defaultUser()->userPPU() == ticket; };
+        api->finishBlock(
+            [self] {
+                if (self)
+                    emit self->ticketChecked();
+            },
+            [raw, stillChecked](const QVariant&) {
+                if (!stillChecked())
+                    return;
+                const QJsonObject data =
+                    JsonRead::object(raw->resultDict(), QStringLiteral("data")).value_or(QJsonObject());
+                const QJsonValue fresh = data.value(QStringLiteral("ppu"));
+                if (fresh.isString() && !fresh.toString().isEmpty())
+                    UserInfoModel::defaultUser()->setUserPPU(fresh.toString());
+                else
+                    UserInfoModel::defaultUser()->removeUserPPU();
+            },
+            [stillChecked](const QString&) {
+                if (stillChecked())
+                    UserInfoModel::defaultUser()->removeUserPPU();
+            },
+            nullptr);
+        api->startRequest();
+    });
 }
 
 void AppDelegate::applicationDidEnterBackground() {

@@ -4,6 +4,7 @@
 #include "base/session/UserInfoModel.h"
 #include "base/uikit/KZExtension.h"
 #include "platform/core/AppConfig.h"
+#include "platform/core/MainQueue.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 
@@ -64,11 +65,17 @@ void AccountViewController::viewWillAppear(bool animated) {
         if (self)
             self->settingBarClick();
     });
-    // Without a ticket the login screen takes over; it comes with the account screens.
     if (!UserInfoModel::defaultUser()->userPPU().isEmpty()) {
         resetUrl();
         setCanBeRootVC(true);
+        return;
     }
+    // Without a ticket the login screen takes over, once the tab switch that shows this screen has
+    // ended; by then the user may have left the tab again (closing the login screen does that).
+    platform::MainQueue::post([self] {
+        if (self && self->isAppearing() && UserInfoModel::defaultUser()->userPPU().isEmpty())
+            WebTabBarHooks::presentLoginViewController();
+    });
 }
 
 void AccountViewController::viewDidAppear(bool animated) {

@@ -5,6 +5,7 @@
 #include "BridgeUrlParser.h"
 #include "WebTabBarHooks.h"
 #include "WebViewController.h"
+#include "account/ModifyPasswordApi.h"
 #include "base/session/UserInfoModel.h"
 #include "base/uikit/KZExtension.h"
 #include "platform/core/AppConfig.h"
@@ -76,6 +77,10 @@ void JSInteractionClass::transactionWithURLMessage(const QString& url, platform:
         goBack();
     } else if (is(name, "logout")) {
         logout();
+    } else if (is(name, "login") || is(name, "jump/login")) {
+        WebTabBarHooks::presentLoginViewController();
+    } else if (is(name, "modifypassword")) {
+        modifyPassword();
     } else if (is(name, "jump/help")) {
         AccountViewController::securityCenterGotoJSAction(QStringLiteral("jump/help"));
     }
@@ -152,9 +157,13 @@ bool JSInteractionClass::transactionWithHTTPSURLMessage(const QString& url, WebV
         }
         return true;
     }
-    // The login and registration screens come with the account screens; until then these pages
-    // neither load nor open anything.
-    if (path == QLatin1String("login") || path == QLatin1String("register"))
+    if (path == QLatin1String("login")) {
+        WebTabBarHooks::presentLoginViewController();
+        return false;
+    }
+    // The registration screen comes with the next account screens; until then the page neither
+    // loads nor opens anything.
+    if (path == QLatin1String("register"))
         return false;
     return true;
 }
@@ -222,6 +231,35 @@ void JSInteractionClass::logout() {
     if (delegate && webVc)
         delegate->JSJSInteractionCallBackToWebViewWithJS(*script);
     WebTabBarHooks::popToAccountMoneyController();
+}
+
+QString JSInteractionClass::paramsCallback() const {
+    if (!urlContentDict)
+        return {};
+    const QJsonValue value = urlContentDict->value(QStringLiteral("callback"));
+    return value.isString() ? value.toString() : QString();
+}
+
+void JSInteractionClass::modifyPassword() {
+    const QString callback = paramsCallback();
+    auto api = BaseApi::create<ModifyPasswordApi>();
+    // The answer goes to the page that asked, and only while its container exists.
+    const QPointer<WebViewController> container = webVc;
+    JSInteractionClassDelegate* answer = delegate;
+    BaseApi* raw = api.get();
+    const auto reply = [container, answer, callback, raw] {
+        if (!container || !answer || callback.isEmpty())
+            return;
+        if (const std::optional<QString> script = BridgeCallbackScript::call(callback, {raw->jsonString()}))
+            answer->JSJSInteractionCallBackToWebViewWithJS(*script);
+        else
+            qCWarning(lcWebBridge) << "callback refused: not a function name";
+    };
+    api->finishBlock(
+        nullptr, [reply](const QVariant&) { reply(); }, [reply](const QString&) { reply(); }, nullptr);
+    if (container)
+        api->bindTo(container);
+    api->startRequest();
 }
 
 } // namespace vexlo
