@@ -51,7 +51,9 @@ public:
     bool isFirst() const { return m_isFirst; }
     // Whether a drawing would be taken now (not during the error display or while a new pattern is
     // being saved).
-    bool acceptsTouches() const { return m_acceptsTouches && !m_saving; }
+    bool acceptsTouches() const { return m_acceptsTouches && !m_saving && !m_held; }
+    // The screen holds the grid while it cannot decide a drawing (records still loading, session over).
+    void setHeld(bool held) { m_held = held; }
 
     void comparePassword(const QString& password);
     void clear();
@@ -87,6 +89,7 @@ private:
     bool m_verifying = false;
     bool m_acceptsTouches = true;
     bool m_saving = false;
+    bool m_held = false;
     bool m_tracking = false;
     VXlockViewDelegate* m_delegate = nullptr;
     QPointer<QObject> m_delegateGuard;
