@@ -7,6 +7,7 @@
 
 #include "TKTabBarController.h"
 #include "WelcomeViewController.h"
+#include "base/session/LockRecords.h"
 #include "base/session/UserInfoModel.h"
 #include "base/uikit/KZExtension.h"
 #include "base/uikit/ShowTipManager.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/PhoneWindow.h"
 #include "platform/web/WebCookieSink.h"
 #include "platform/web/WebUserAgent.h"
+#include "security/AppLock.h"
 
 #include <vexlo/Settings.h>
 
@@ -55,7 +57,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
     platform::WebCookieSink::install();
     // The keyring answers asynchronously; until it has, the launch screen stays and nothing that
     // reads the ticket (the tab bar, its web tabs, an opened page) is made root.
-    UserInfoModel::loadSession([this] { sessionDidLoad(); }, this);
+    UserInfoModel::loadSession([this] { sessionDidLoad(); }, this, LockRecords::keys());
 
     m_window = std::make_unique<platform::PhoneWindow>();
     webViewConfiguration();
@@ -148,7 +150,7 @@ void AppDelegate::showTabBarWithAnimation(bool animated) {
         return;
     m_launchContinued = true;
     revalidateTicket();
-    // The lock decision comes with the gesture screens.
+    AppLock::lockDecision();
     emit launchContinued();
 }
 
@@ -192,6 +194,8 @@ void AppDelegate::applicationDidEnterBackground() {
     m_enterBackgroundTime = platform::Clock::current().nowMs();
 }
 
-void AppDelegate::applicationWillEnterForeground() {}
+void AppDelegate::applicationWillEnterForeground() {
+    AppLock::applicationWillEnterForeground(platform::Clock::current().nowMs() - m_enterBackgroundTime);
+}
 
 } // namespace vexlo

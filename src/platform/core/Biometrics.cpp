@@ -148,7 +148,9 @@ void Biometrics::startVerify() {
                  qCInfo(lcBio) << "verify did not start:" << r.errorName();
                  m_verifying = false;
                  finish(Result::NotAvailable);
+                 return;
              }
+             emit verifying();
          });
 }
 

@@ -51,6 +51,8 @@ signals:
     // The reader wants the finger again ("verify-retry-scan" and the like).
     void retryScan(const QString& status);
     void evaluationStarted();
+    // The reader waits for a finger: the moment to show the prompt.
+    void verifying();
 
 private slots:
     void statusSignal(const QString& result, bool done);
