@@ -6,11 +6,13 @@
 #include "FormFields.h"
 #include "HomeSeed.h"
 #include "OutsideSite.h"
+#include "RawReply.h"
 #include "TlsIdentity.h"
 #include "WebSite.h"
 
 #include <httplib.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -29,6 +31,7 @@ namespace {
 constexpr auto kHangLimit = std::chrono::seconds(120);
 constexpr int kThreadsPerListener = 32;
 constexpr size_t kMaxBody = 32u << 20;
+constexpr int kMaxSeedItems = 100000;
 
 std::string hostOf(const httplib::Request& req) {
     std::string host = req.get_header_value("Host");
@@ -121,7 +124,7 @@ bool SandboxServer::start(std::string* error) {
         return false;
 
     m_account = std::make_unique<AccountService>(m_store, m_cipher, m_port);
-    m_app = std::make_unique<AppApi>(m_store, m_port);
+    m_app = std::make_unique<AppApi>(m_store, m_uploads, m_port);
     m_web = std::make_unique<WebSite>(m_store, m_port, m_options.webDir);
     m_outside = std::make_unique<OutsideSite>(m_port);
 
@@ -141,6 +144,7 @@ void SandboxServer::stop() {
         m_stopping = true;
     }
     m_stopWake.notify_all();
+    m_uploads.stop();
     // All listeners are told first, so their accept loops wind down side by side.
     for (Listener& l : m_listeners) {
         if (l.thread.joinable())
@@ -203,6 +207,9 @@ void SandboxServer::setUp(httplib::Server& server) {
     server.set_read_timeout(30);
     server.set_write_timeout(30);
     server.set_keep_alive_max_count(1000);
+    // A real server answers at once; with Nagle's algorithm on, every reply waits for the client's
+    // delayed acknowledgement (~40 ms on loopback).
+    server.set_tcp_nodelay(true);
     const auto handler = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
     server.Get(".*", handler);
     server.Post(".*", handler);
@@ -254,8 +261,14 @@ bool SandboxServer::applyFault(const FaultTable::Fault& fault, const httplib::Re
         dropConnection(req);
         return true;
     }
+    if (fault.raw()) {
+        RawReply::send(fault, req, [this](std::chrono::milliseconds d) { return pause(d); });
+        return true;
+    }
     if (fault.answers) {
         res.status = fault.status;
+        if (!fault.location.empty())
+            res.set_header("Location", fault.location);
         res.set_content(fault.body, fault.contentType.c_str());
         return true;
     }
@@ -287,6 +300,31 @@ bool SandboxServer::hook(const httplib::Request& req, httplib::Response& res) {
     } else if (path == "/_sandbox/fault/clear" && post) {
         m_faults.clear();
         Envelope::sendJson(res, ok);
+    } else if (path == "/_sandbox/uploads" && post) {
+        // {"order": [3, 1, 2]}: the next three uploads answer third, first, second (by arrival).
+        bool valid = false;
+        const QJsonObject body = jsonBody(req, &valid);
+        std::vector<int> order;
+        for (const QJsonValue& v : body.value("order").toArray())
+            order.push_back(v.isDouble() ? v.toInt() : 0);
+        if (!valid || !m_uploads.arm(order))
+            badRequest(res, "\"order\" must list 1..n once each");
+        else
+            Envelope::sendJson(res, ok);
+    } else if (path == "/_sandbox/feedback" && req.method == "GET") {
+        QJsonArray records;
+        for (const Store::FeedbackRecord& r : m_store.feedbackRecords()) {
+            QJsonArray urls;
+            for (const std::string& url : r.pictureUrls)
+                urls.append(QString::fromStdString(url));
+            records.append(
+                QJsonObject{{"id", double(r.id)},
+                            {"req", QString::fromStdString(r.req)},
+                            {"phone", QString::fromStdString(r.phone)},
+                            {"headers", QJsonDocument::fromJson(QByteArray::fromStdString(r.headersJson)).object()},
+                            {"pictures", urls}});
+        }
+        Envelope::sendJson(res, records);
     } else if (path == "/_sandbox/sms" && req.method == "GET") {
         const auto code = m_store.lastSmsCode(FormFields::value(req, "phone"));
         Envelope::sendJson(res, QJsonObject{{"code", code ? QJsonValue(QString::fromStdString(*code))
@@ -303,6 +341,18 @@ bool SandboxServer::hook(const httplib::Request& req, httplib::Response& res) {
             return true;
         }
         m_store.setRecord(path == "/_sandbox/version" ? "version" : "home", Envelope::toText(record));
+        Envelope::sendJson(res, ok);
+    } else if (path == "/_sandbox/home/seed" && post) {
+        // The seeded home page grown to the given numbers of products and banners (load tests).
+        bool valid = false;
+        const QJsonObject body = jsonBody(req, &valid);
+        const int products = body.value("products").toInt(-1);
+        const int banners = body.value("banners").toInt(-1);
+        if (!valid || products < -1 || products > kMaxSeedItems || banners < -1 || banners > kMaxSeedItems) {
+            badRequest(res, "\"products\" and \"banners\" are counts up to 100000");
+            return true;
+        }
+        m_store.setRecord("home", Envelope::toText(HomeSeed::homeData(products, banners)));
         Envelope::sendJson(res, ok);
     } else if (path == "/_sandbox/ticket" && post) {
         bool valid = false;

@@ -8,26 +8,49 @@
 #include "TKTabBarController.h"
 #include "WelcomeViewController.h"
 #include "base/session/LockRecords.h"
-#include "base/session/UserInfoModel.h"
+#include "IncomingLink.h"
+#include "base/models/KZExtensionString.h"
 #include "base/uikit/KZExtension.h"
 #include "base/uikit/ShowTipManager.h"
 #include "platform/core/Analytics.h"
 #include "platform/core/AppConfig.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Defaults.h"
+#include "platform/core/NetworkAccess.h"
+#include "platform/core/PushClient.h"
 #include "platform/ui/Lifecycle.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/PhoneWindow.h"
+#include "platform/ui/ShareClient.h"
+#include "platform/ui/UrlOpener.h"
 #include "platform/web/WebCookieSink.h"
 #include "platform/web/WebUserAgent.h"
 #include "security/AppLock.h"
+#include "share/ShareManager.h"
+#include "web/WebViewController.h"
+
+#include <QJsonValue>
+#include <QLoggingCategory>
+
+#include <utility>
 
 #include <vexlo/Settings.h>
 
-#include <utility>
+Q_DECLARE_LOGGING_CATEGORY(lcLinks)
+Q_LOGGING_CATEGORY(lcLinks, "vexlo.shell.links")
 
 namespace vexlo {
 namespace {
 QPointer<AppDelegate> g_instance;
+
+// The home screen: the first child of the first child of the tab bar.
+platform::ViewController* homeScreen() {
+    TKTabBarController* tabBar = TKTabBarController::current();
+    if (!tabBar || tabBar->viewControllers().isEmpty())
+        return nullptr;
+    auto* navigation = qobject_cast<platform::NavigationController*>(tabBar->viewControllers().first());
+    return navigation && !navigation->viewControllers().isEmpty() ? navigation->viewControllers().first() : nullptr;
+}
 
 QString setting(std::string_view value) {
     return QString::fromUtf8(value.data(), qsizetype(value.size()));
@@ -54,6 +77,9 @@ WelcomeViewController* AppDelegate::welcome() const {
 bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions) {
     // The image download cache never sends an "Accept" header; nothing to set here.
     ShowTipManager::installRequestHooks();
+    // The handshakes run on the network thread while the window is built.
+    platform::NetworkAccess::preconnect(
+        {QUrl(platform::AppConfig::appApiBaseUrl()), QUrl(platform::AppConfig::webBaseUrl())});
     platform::WebCookieSink::install();
     // The keyring answers asynchronously; until it has, the launch screen stays and nothing that
     // reads the ticket (the tab bar, its web tabs, an opened page) is made root.
@@ -100,17 +126,43 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
                                  [this] { applicationDidEnterBackground(); });
     platform::Lifecycle::observe(platform::Lifecycle::Event::WillEnterForeground, this,
                                  [this] { applicationWillEnterForeground(); });
+
+    // A notification that started the app is handled like one received while running.
+    const QJsonObject launchPayload =
+        QJsonObject::fromVariantMap(launchOptions.value(kLaunchOptionsRemoteNotificationKey).toMap());
+    if (launchPayload.contains(QStringLiteral("aps"))) {
+        receivePushInfo(launchPayload);
+        platform::PushClient::didReceiveRemoteNotification(launchPayload);
+    }
     return true;
 }
 
 void AppDelegate::webViewConfiguration() {
-    const QString agent = platform::WebUserAgent::install();
-    platform::Defaults::registerDefaults({{kUserAgentKey, agent}});
+    // Worked out without starting the web engine; registered again should the engine, once the first
+    // web view starts it, give another.
+    platform::WebUserAgent::install([](const QString& agent) {
+        platform::Defaults::registerDefaults({{kUserAgentKey, agent}});
+    });
 }
 
 void AppDelegate::configureServices(const QVariantMap& launchOptions) {
-    Q_UNUSED(launchOptions)
-    platform::Analytics::start(setting(settings::kServiceAppKey), 0, QString(), platform::AppConfig::appVersion());
+    const QString appKey = setting(settings::kServiceAppKey);
+    platform::Analytics::start(appKey, 0, QString(), platform::AppConfig::appVersion());
+    ShareManager::configurationShareWithLaunchOptions(launchOptions);
+    platform::PushClient::startWithAppkey(appKey, launchOptions);
+    platform::PushClient::setAutoAlert(true);
+    registerNotifications();
+    platform::PushClient::setLogEnabled(true);
+}
+
+void AppDelegate::registerNotifications() {
+    // The category's actions show on notifications whose server offers actions; nothing handles
+    // them beyond what their activation mode does. Badges and sounds have no desktop counterpart.
+    platform::PushClient::Category category;
+    category.identifier = kNotificationCategory;
+    category.actions = {{QStringLiteral("action1_identifier"), QStringLiteral("Accept"), true},
+                        {QStringLiteral("action2_identifier"), QStringLiteral("Reject"), false}};
+    platform::PushClient::registerForRemoteNotifications(category);
 }
 
 void AppDelegate::whenSessionLoaded(std::function<void()> work) {
@@ -152,6 +204,7 @@ void AppDelegate::showTabBarWithAnimation(bool animated) {
     revalidateTicket();
     AppLock::lockDecision();
     emit launchContinued();
+    deliverPending();
 }
 
 void AppDelegate::revalidateTicket() {
@@ -196,6 +249,122 @@ void AppDelegate::applicationDidEnterBackground() {
 
 void AppDelegate::applicationWillEnterForeground() {
     AppLock::applicationWillEnterForeground(platform::Clock::current().nowMs() - m_enterBackgroundTime);
+    emit foregroundEntered();
+}
+
+void AppDelegate::bringToFront() {
+    if (!m_window)
+        return;
+    if (m_window->isMinimized() || !m_window->isVisible())
+        m_window->showNormal();
+    m_window->raise();
+    m_window->activateWindow();
+    // The window's own events may come later; the foreground handling must not.
+    platform::Lifecycle::enterForeground();
+}
+
+void AppDelegate::deliver(std::function<void()> work) {
+    const bool ready = m_launchContinued && m_window && m_window->rootViewController() &&
+                       m_window->rootViewController() == m_tabBarConfig.tabBarController();
+    if (!ready) {
+        m_pending.append(std::move(work));
+        return;
+    }
+    bringToFront();
+    work();
+}
+
+void AppDelegate::deliverPending() {
+    const QList<std::function<void()>> pending = std::exchange(m_pending, {});
+    for (const auto& work : pending)
+        deliver(work);
+}
+
+void AppDelegate::openPage(const QString& url) {
+    switch (IncomingLink::route(url)) {
+    case IncomingLink::Route::Container: {
+        TKTabBarController::tkTabBarControllerToManageMoneyController();
+        if (WebViewController* container = WebViewController::openWebViewWithURL(url, homeScreen()))
+            emit incomingPageOpened(container);
+        break;
+    }
+    case IncomingLink::Route::Browser:
+        qCInfo(lcLinks) << "an outside page goes to the desktop browser";
+        platform::UrlOpener::open(IncomingLink::decoded(url));
+        break;
+    case IncomingLink::Route::Refused:
+        qCWarning(lcLinks) << "refused a page address that is not http(s)";
+        break;
+    }
+}
+
+bool AppDelegate::openURL(const QString& url) {
+    if (!url.startsWith(kEntryUrlPrefix))
+        return platform::ShareClient::handleOpenURL(QUrl(url));
+    const QMap<QString, QString> query = KZExtension::parseURL(url);
+    const QString type = query.value(QStringLiteral("type"));
+    const QString target = query.value(QStringLiteral("url"));
+    QPointer<AppDelegate> self(this);
+    if (type.startsWith(QLatin1String("html"))) {
+        if (!target.isEmpty())
+            deliver([self, target] {
+                if (self)
+                    self->openPage(target);
+            });
+    } else if (type == u"native") {
+        deliver([target] {
+            qCInfo(lcLinks) << "a native link for" << target;
+            TKTabBarController::tkTabBarControllerToManageMoneyController();
+            if (target == u"account")
+                TKTabBarController::tkTabBarControllerToAccountController();
+            else if (target == u"help")
+                TKTabBarController::tkTabBarControllerToHelpViewController();
+        });
+    }
+    return true;
+}
+
+void AppDelegate::activate() {
+    deliver([] {});
+}
+
+void AppDelegate::openPageUrl(const QString& url) {
+    if (url.isEmpty())
+        return;
+    QPointer<AppDelegate> self(this);
+    deliver([self, url] {
+        if (self)
+            self->openPage(url);
+    });
+}
+
+void AppDelegate::didReceiveRemoteNotification(const QJsonObject& payload) {
+    if (platform::Lifecycle::instance()->isInBackground()) {
+        QPointer<AppDelegate> self(this);
+        platform::PushClient::instance()->present(
+            payload,
+            [self, payload] {
+                if (!self)
+                    return;
+                self->deliver([] {}); // up front first, whatever the payload names
+                self->receivePushInfo(payload);
+            },
+            [self] {
+                if (self)
+                    self->deliver([] {});
+            });
+    } else {
+        receivePushInfo(payload);
+    }
+    platform::PushClient::didReceiveRemoteNotification(payload);
+}
+
+void AppDelegate::receivePushInfo(const QJsonObject& payload) {
+    // Only a text names a page; any other kind of "url" is ignored.
+    const QJsonValue url = payload.value(QStringLiteral("url"));
+    if (!url.isString() || url.toString().isEmpty())
+        return;
+    openPageUrl(url.toString());
 }
 
 } // namespace vexlo

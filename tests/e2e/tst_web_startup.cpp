@@ -1,6 +1,6 @@
 // Start-up against the sandbox: the launch screen first, the tab bar after the zero-delay hop, the
 // web user agent registered (not stored) with its suffix once; and the real executable reaching its
-// home page. The delegate sets the user agent, which starts the web engine.
+// home page. The delegate registers the user agent without starting the web engine.
 #include "home/ManageMoneyViewController.h"
 #include "platform/core/Analytics.h"
 #include "platform/core/Defaults.h"

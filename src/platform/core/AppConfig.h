@@ -14,12 +14,16 @@ public:
     static QString appApiBaseUrl();
     static QString passportBaseUrl();
     static QString shareRedirectUrl();
+    // The microblog's web share page.
+    static QString weiboShareUrl();
     static QString cookieDomain();
     static QStringList ownHosts();
     static bool isOwnHost(const QString& host);
     static QString extraCaFile();
     static QString appVersion();
     static QString hotline();
+    static QString wechatPublicAccount();
+    static QString qqGroup();
 
     // For tests that start their own sandbox: the same as the environment variables.
     static void setPortOverride(int port);

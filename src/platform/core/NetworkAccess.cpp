@@ -55,6 +55,19 @@ QNetworkAccessManager* NetworkAccess::manager() {
     return manager;
 }
 
+void NetworkAccess::preconnect(const QList<QUrl>& origins) {
+    QSslConfiguration config = sslConfiguration();
+    // Requests go out HTTP/1.1 only; a connection opened for HTTP/2 would not be theirs.
+    QList<QByteArray> protocols = config.allowedNextProtocols();
+    if (protocols.removeAll(QSslConfiguration::ALPNProtocolHTTP2) > 0)
+        config.setAllowedNextProtocols(protocols);
+    for (const QUrl& origin : origins) {
+        if (origin.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || origin.host().isEmpty())
+            continue;
+        manager()->connectToHostEncrypted(origin.host(), quint16(origin.port(443)), config);
+    }
+}
+
 NetworkCookieJar* NetworkAccess::cookieJar() {
     return static_cast<NetworkCookieJar*>(manager()->cookieJar());
 }
