@@ -56,9 +56,14 @@ private slots:
 
         m_delegate = std::make_unique<AppDelegate>();
         QSignalSpy becameRoot(m_delegate.get(), &AppDelegate::tabBarBecameRoot);
+        QSignalSpy ticketChecked(m_delegate.get(), &AppDelegate::ticketChecked);
         QVERIFY(m_delegate->didFinishLaunchingWithOptions({}));
         QVERIFY(becameRoot.wait(kLoadMs));
         QCOMPARE(UserInfoModel::defaultUser()->userPPU(), m_ticket);
+        // The launch's ticket check replaces a valid ticket with the one the service hands back.
+        QVERIFY(ticketChecked.count() > 0 || ticketChecked.wait(kLoadMs));
+        m_ticket = UserInfoModel::defaultUser()->userPPU();
+        QVERIFY(!m_ticket.isEmpty());
     }
 
     void cleanupTestCase() {

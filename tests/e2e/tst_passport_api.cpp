@@ -1,3 +1,5 @@
+#include "account/CallActivityView.h"
+#include "account/LoginBaseViewController.h"
 #include "account/LoginSequence.h"
 #include "account/ModifyPasswordApi.h"
 #include "account/PassConformLoginApi.h"
@@ -383,6 +385,61 @@ private slots:
         const QJsonObject entry = lastRequestTo(QStringLiteral("/uimodifypassword/ui"));
         QCOMPARE(entry.value("method").toString(), QStringLiteral("GET"));
         QCOMPARE(entry.value("query").toString(), QStringLiteral("source=zhifu&source=vexlo-ios"));
+    }
+
+    // A refused login check: its message as a tip; the ticket stays, the gesture flag goes to "NO".
+    void refusedLoginCheckShowsItsMessage() {
+        m_sandbox.makeTicket(kPhone, kPassword);
+        QVERIFY(m_sandbox.setFault(QStringLiteral("/api/login/checkLogin"),
+                                   {{"status", 200}, {"body", "{\"code\":1,\"msg\":\"登录校验失败\"}"}}));
+        UserInfoModel::defaultUser()->setIsModifyPassword(QStringLiteral("YES"));
+        PassportLoginApi::getLoginWithUserName(kPhone, kPassword, nullptr, nullptr, nullptr, true);
+        QTRY_VERIFY_WITH_TIMEOUT(tips().contains(QStringLiteral("登录校验失败")), 20000);
+        QVERIFY(!UserInfoModel::defaultUser()->userPPU().isEmpty());
+        QCOMPARE(UserInfoModel::defaultUser()->isModifyPassword(), QStringLiteral("NO"));
+    }
+
+    // A screen that goes while its login or its picture request runs hears nothing more: no check,
+    // no popup, no tip.
+    void repliesAfterTheScreenHasGoneAreDropped_data() {
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("the login") << false;
+        QTest::newRow("the picture request") << true;
+    }
+
+    void repliesAfterTheScreenHasGoneAreDropped() {
+        QFETCH(bool, picture);
+        m_sandbox.makeTicket(kPhone, kPassword);
+        UserInfoModel::defaultUser()->setUserPPU(QStringLiteral("ticket-before"));
+        if (picture) {
+            QVERIFY(m_sandbox.setFault(QStringLiteral("/login/dologin"),
+                                       {{"status", 200}, {"body", "{\"code\":785,\"data\":{\"vcodekey\":\"k1\"}}"}}));
+        }
+        const QString slow = picture ? QStringLiteral("/validcode/get") : QStringLiteral("/login/dologin");
+        QVERIFY(m_sandbox.setFault(slow, {{"delayMs", 1500}}));
+        auto* screen = new LoginBaseViewController;
+        PassportLoginApi::getLoginWithUserName(kPhone, kPassword, screen, nullptr, nullptr, true);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sandbox.requestsTo(slow).isEmpty(), 20000);
+        QVERIFY(screen->requestApi());
+        delete screen;
+        QTRY_VERIFY(!platform::viewWithTag(m_window.get(), ShowTipManager::kLoadingViewTag));
+        // A request to the same slow path, sent afterwards, answers after the dropped one would have.
+        std::shared_ptr<BaseApi> probe;
+        if (picture) {
+            auto bitmap = BaseApi::create<PassportBitMapApi>();
+            bitmap->setVcodekey(QStringLiteral("k2"));
+            probe = bitmap;
+        } else {
+            auto login = BaseApi::create<PassportLoginApi>();
+            login->setUserName(kPhone, QString());
+            probe = login;
+        }
+        Recorder recorder;
+        QVERIFY(run(probe, recorder));
+        QVERIFY(!CallActivityView::defaultCallActivityView()->isVisible());
+        QVERIFY(m_sandbox.requestsTo(QStringLiteral("/api/login/checkLogin")).isEmpty());
+        QCOMPARE(tips().size(), 1);
+        QCOMPARE(UserInfoModel::defaultUser()->userPPU(), QStringLiteral("ticket-before"));
     }
 
     void ticketCheck_data() {

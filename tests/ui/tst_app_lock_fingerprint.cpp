@@ -106,10 +106,11 @@ private slots:
             QTRY_VERIFY(FingerprintPromptView::current());
             QTest::mouseClick(FingerprintPromptView::current()->cancelButton(), Qt::LeftButton);
         }
-        QTRY_VERIFY(!Biometrics::instance()->isEvaluating());
-        QTRY_COMPARE(Defaults::string(QLatin1String(LockRecords::kFingerPrintKey)), fingerPrintKey);
-        QCOMPARE(Defaults::string(QLatin1String(LockRecords::kSystemGesKey)), systemGesKey);
-        QTRY_COMPARE(lockShown(), locked);
+        // The outcome is written once the answer has reached the main thread.
+        QTRY_VERIFY(!Biometrics::instance()->isEvaluating() &&
+                    Defaults::string(QLatin1String(LockRecords::kSystemGesKey)) == systemGesKey &&
+                    Defaults::string(QLatin1String(LockRecords::kFingerPrintKey)) == fingerPrintKey &&
+                    lockShown() == locked);
         QVERIFY(!FingerprintPromptView::current());
         if (!hasDevice)
             QCOMPARE(m_fake->claims, 0);

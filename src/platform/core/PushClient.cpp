@@ -96,9 +96,9 @@ void PushClient::subscribe() {
     // No service name here: naming one makes Qt look its owner up with a blocking call. The sender is
     // checked in the slots instead.
     m_subscribed = bus.connect(QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                               SLOT(onActionInvoked(uint, QString))) &&
+                               SLOT(onActionInvoked(uint, QString, QDBusMessage))) &&
                    bus.connect(QString(), kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                               SLOT(onNotificationClosed(uint, uint)));
+                               SLOT(onNotificationClosed(uint, uint, QDBusMessage)));
 }
 
 void PushClient::present(const QJsonObject& payload, std::function<void()> open, std::function<void()> front) {
@@ -172,8 +172,8 @@ void PushClient::notify(const QJsonObject& payload, const QStringList& capabilit
             });
 }
 
-void PushClient::onActionInvoked(uint id, const QString& actionKey) {
-    if (!calledFromDBus() || message().service() != m_server)
+void PushClient::onActionInvoked(uint id, const QString& actionKey, const QDBusMessage& message) {
+    if (message.service() != m_server)
         return;
     const auto it = m_shown.constFind(id);
     if (it == m_shown.constEnd())
@@ -194,9 +194,9 @@ void PushClient::onActionInvoked(uint id, const QString& actionKey) {
     }
 }
 
-void PushClient::onNotificationClosed(uint id, uint reason) {
+void PushClient::onNotificationClosed(uint id, uint reason, const QDBusMessage& message) {
     Q_UNUSED(reason)
-    if (!calledFromDBus() || message().service() != m_server)
+    if (message.service() != m_server)
         return;
     m_shown.remove(id);
 }

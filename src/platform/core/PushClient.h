@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDBusContext>
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
@@ -10,6 +9,8 @@
 
 #include <functional>
 
+class QDBusMessage;
+
 namespace vexlo::platform {
 
 // The push client. No push service reaches a desktop: payloads come through the single-instance
@@ -17,7 +18,7 @@ namespace vexlo::platform {
 // payload shows as a freedesktop notification (org.freedesktop.Notifications on the session bus);
 // its actions are offered when the server lists "actions" among its capabilities. Badges, sounds and
 // device tokens have no counterpart here and are not faked. Every D-Bus call is asynchronous.
-class PushClient : public QObject, protected QDBusContext {
+class PushClient : public QObject {
     Q_OBJECT
 public:
     struct Action {
@@ -58,8 +59,9 @@ signals:
     void presented(uint id);
 
 private slots:
-    void onActionInvoked(uint id, const QString& actionKey);
-    void onNotificationClosed(uint id, uint reason);
+    // The message comes last, so the sender's bus name can be checked.
+    void onActionInvoked(uint id, const QString& actionKey, const QDBusMessage& message);
+    void onNotificationClosed(uint id, uint reason, const QDBusMessage& message);
 
 private:
     explicit PushClient(QObject* parent);
