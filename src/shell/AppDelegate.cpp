@@ -6,6 +6,7 @@
 #include "account/PassportCheckPPUVaildate.h"
 #include "base/models/JsonRead.h"
 #include "base/models/KZExtensionString.h"
+#include "base/session/LockRecords.h"
 #include "base/session/UserInfoModel.h"
 #include "base/uikit/KZExtension.h"
 #include "base/uikit/ShowTipManager.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/UrlOpener.h"
 #include "platform/web/WebCookieSink.h"
 #include "platform/web/WebUserAgent.h"
+#include "security/AppLock.h"
 #include "share/ShareManager.h"
 #include "web/WebViewController.h"
 
@@ -80,7 +82,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
     platform::WebCookieSink::install();
     // The keyring answers asynchronously; until it has, the launch screen stays and nothing that
     // reads the ticket (the tab bar, its web tabs, an opened page) is made root.
-    UserInfoModel::loadSession([this] { sessionDidLoad(); }, this);
+    UserInfoModel::loadSession([this] { sessionDidLoad(); }, this, LockRecords::keys());
 
     m_window = std::make_unique<platform::PhoneWindow>();
     webViewConfiguration();
@@ -199,7 +201,7 @@ void AppDelegate::showTabBarWithAnimation(bool animated) {
         return;
     m_launchContinued = true;
     revalidateTicket();
-    // The lock decision comes with the gesture screens.
+    AppLock::lockDecision();
     emit launchContinued();
     deliverPending();
 }
@@ -245,7 +247,7 @@ void AppDelegate::applicationDidEnterBackground() {
 }
 
 void AppDelegate::applicationWillEnterForeground() {
-    // The re-lock after a long absence goes here, before anything waiting for the foreground.
+    AppLock::applicationWillEnterForeground(platform::Clock::current().nowMs() - m_enterBackgroundTime);
     emit foregroundEntered();
 }
 

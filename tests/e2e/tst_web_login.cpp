@@ -20,6 +20,8 @@
 #include "platform/web/WebCookieSink.h"
 #include "platform/web/WebUserAgent.h"
 #include "platform/web/WebView.h"
+#include "security/VXLockView.h"
+#include "security/VXLockViewController.h"
 #include "shell/TKTabBarController.h"
 #include "support/SandboxProcess.h"
 #include "support/TestSupport.h"
@@ -152,6 +154,31 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+private:
+    // After a login with no pattern the setting screen asks for one: set it (drawn twice) so the
+    // screens below appear again.
+    void setPatternWhenAsked() {
+        QTRY_VERIFY(VXLockViewController::existing() && VXLockViewController::existing()->isShown() &&
+                    VXLockViewController::existing()->isSettingPassword());
+        VXLockView* grid = VXLockViewController::existing()->lockView;
+        for (int round = 0; round < 2; ++round) {
+            const QList<int> tags{0, 1, 2, 4};
+            for (int i = 0; i < tags.size(); ++i) {
+                const QPointF p = grid->pointFrame(tags[i]).center();
+                const auto type = i == 0 ? QEvent::MouseButtonPress : QEvent::MouseMove;
+                QMouseEvent press(type, p, grid->mapToGlobal(p), i == 0 ? Qt::LeftButton : Qt::NoButton, Qt::LeftButton,
+                                  Qt::NoModifier);
+                QApplication::sendEvent(grid, &press);
+            }
+            const QPointF last = grid->pointFrame(4).center();
+            QMouseEvent release(QEvent::MouseButtonRelease, last, grid->mapToGlobal(last), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            QApplication::sendEvent(grid, &release);
+        }
+        QTRY_VERIFY(!m_tabs->presentedViewController());
+    }
+
+private slots:
     void passwordLoginThroughTheAccountTab() {
         LoginViewController* login = openLoginFromAccountTab();
         QVERIFY(login);
@@ -167,7 +194,8 @@ private slots:
         // A second tap while the first runs: still one sequence.
         QTest::mouseClick(login->loginButton, Qt::LeftButton);
         QVERIFY(finished.wait(kWaitMs));
-        QTRY_VERIFY(!m_tabs->presentedViewController());
+        // The login screen closes; with no pattern stored the setting screen asks for one.
+        setPatternWhenAsked();
 
         const QJsonObject sent = m_sandbox.requestsTo(QStringLiteral("/login/dologin")).last().toObject();
         QCOMPARE(sent.value("form").toObject().value("username").toString(), kPhone);
@@ -259,7 +287,7 @@ private slots:
         QTest::mouseClick(card->confirmButton, Qt::LeftButton);
         QVERIFY(finished.wait(kWaitMs));
         QVERIFY(!UserInfoModel::defaultUser()->userPPU().isEmpty());
-        QTRY_VERIFY(!m_tabs->presentedViewController());
+        setPatternWhenAsked();
     }
 
     void closingTheLoginScreenSelectsHome() {
