@@ -5,6 +5,7 @@
 #include "platform/core/SecureStore.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PhoneWindow.h"
+#include "security/VXLockViewController.h"
 #include "shell/AppDelegate.h"
 #include "shell/TKTabBarController.h"
 #include "support/SandboxProcess.h"
@@ -64,6 +65,12 @@ private slots:
         QVERIFY(ticketChecked.count() > 0 || ticketChecked.wait(kLoadMs));
         m_ticket = UserInfoModel::defaultUser()->userPPU();
         QVERIFY(!m_ticket.isEmpty());
+        // Signed in without a pattern, the launch asks for one; this user has got past it.
+        QPointer<VXLockViewController> lock = VXLockViewController::existing();
+        if (lock && lock->isShown()) {
+            lock->dismissViewController();
+            QTRY_VERIFY(!lock || !lock->isShown());
+        }
     }
 
     void cleanupTestCase() {

@@ -88,8 +88,12 @@ void BaseApi::bindTo(const QObject* screen) {
     QObject::connect(screen, &QObject::destroyed, client(), [this] {
         // Nothing is reported to a screen that is gone: the exchanges end here rather than on their
         // cancel reports, which never come when the screen went with the application on its way out.
+        const bool running = m_current != 0 || !m_outstanding.isEmpty();
         cancel();
         abandon();
+        // The overlay those cancel reports would have taken down goes now.
+        if (running)
+            RequestUi::hideLoadingInKeyWindow();
         releaseIfIdle();
     });
 }
