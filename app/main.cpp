@@ -1,8 +1,10 @@
 #include "home/ManageMoneyViewController.h"
+#include "platform/core/SingleInstance.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PhoneWindow.h"
 #include "platform/web/WebView.h"
 #include "shell/AppDelegate.h"
+#include "shell/IncomingLink.h"
 #include "shell/TKTabBarController.h"
 #include "web/WebViewController.h"
 
@@ -10,9 +12,12 @@
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 
 using namespace vexlo;
 
@@ -48,6 +53,30 @@ platform::ViewController* tabRoot(int index) {
     return navigation && !navigation->viewControllers().isEmpty() ? navigation->viewControllers().first() : nullptr;
 }
 
+// A --push-payload text: a JSON object within the channel's size, else nothing.
+std::optional<QJsonObject> pushPayload(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.size() > platform::SingleInstance::kMaxMessageBytes)
+        return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    if (!doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
+// Hands this process's link or payload to the running vexlo and exits: 0 once delivered.
+int handOver(int argc, char** argv, platform::SingleInstance::Kind kind, const QString& text) {
+    QCoreApplication app(argc, argv);
+    platform::SingleInstance channel;
+    QObject::connect(&channel, &platform::SingleInstance::handOverFinished, &app, [](bool delivered) {
+        if (!delivered)
+            std::fprintf(stderr, "vexlo is running but did not take the message\n");
+        QCoreApplication::exit(delivered ? 0 : 1);
+    });
+    channel.handOver(kind, text);
+    return app.exec();
+}
+
 int tabIndex(const QString& name) {
     if (name == u"account" || name == u"1")
         return 1;
@@ -59,17 +88,8 @@ int tabIndex(const QString& name) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The offscreen platform has no GPU; the web engine draws in software there.
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") == u"offscreen" &&
-        qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    platform::WebView::prepareBeforeApplication();
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("vexlo"));
-    QCoreApplication::setApplicationName(QStringLiteral("vexlo"));
-
     QCommandLineParser parser;
-    parser.addHelpOption();
+    const QCommandLineOption help = parser.addHelpOption();
     QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Save a PNG of the window and exit."),
                                   QStringLiteral("file"));
     QCommandLineOption tab(QStringLiteral("tab"), QStringLiteral("Start on a tab: home, account or help."),
@@ -81,12 +101,63 @@ int main(int argc, char** argv) {
                                      QStringLiteral("Exit once the first tab shown has its content."));
     QCommandLineOption openUrl(
         QStringLiteral("open-url"),
-        QStringLiteral("Open a page in a web container on the home tab; ready once it has loaded."),
+        QStringLiteral("Open a page on the home tab, under the rules of a link's page; ready once it has loaded."),
         QStringLiteral("url"));
-    parser.addOptions({screenshot, tab, settle, marks, quitWhenReady, openUrl});
+    QCommandLineOption pushPayloadOption(QStringLiteral("push-payload"),
+                                         QStringLiteral("Deliver a push payload (a JSON object with a \"url\")."),
+                                         QStringLiteral("json"));
+    parser.addOptions({screenshot, tab, settle, marks, quitWhenReady, openUrl, pushPayloadOption});
+    parser.addPositionalArgument(QStringLiteral("link"), QStringLiteral("A vexlo:// link to open."),
+                                 QStringLiteral("[link]"));
+
+    // Read before any application object exists, so that a second process stays small.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    parser.parse(arguments);
+    const QString link = parser.positionalArguments().value(0);
+
+    // One-shot runs (pictures, benchmarks) neither serve nor hand over.
+    const bool oneShot = parser.isSet(screenshot) || parser.isSet(quitWhenReady);
+    const platform::SingleInstance::Claim claim = oneShot || parser.isSet(help)
+                                                      ? platform::SingleInstance::Claim::Unavailable
+                                                      : platform::SingleInstance::claim();
+    if (claim == platform::SingleInstance::Claim::Another) {
+        using Kind = platform::SingleInstance::Kind;
+        if (!link.isEmpty())
+            return handOver(argc, argv, Kind::Url, link);
+        if (parser.isSet(pushPayloadOption))
+            return handOver(argc, argv, Kind::Push, parser.value(pushPayloadOption));
+        if (parser.isSet(openUrl))
+            return handOver(argc, argv, Kind::Page, parser.value(openUrl));
+        return handOver(argc, argv, Kind::Activate, QString());
+    }
+
+    // The offscreen platform has no GPU; the web engine draws in software there.
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") == u"offscreen" &&
+        qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    platform::WebView::prepareBeforeApplication();
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("vexlo"));
+    QCoreApplication::setApplicationName(QStringLiteral("vexlo"));
     parser.process(app);
     const bool printMarks = parser.isSet(marks);
-    const int startTab = parser.isSet(openUrl) ? 0 : tabIndex(parser.value(tab));
+    const bool opensPage = parser.isSet(openUrl);
+    const int startTab = opensPage ? 0 : tabIndex(parser.value(tab));
+    if (opensPage && IncomingLink::route(parser.value(openUrl)) == IncomingLink::Route::Refused) {
+        std::fprintf(stderr, "not a web address: %s\n", qPrintable(parser.value(openUrl)));
+        return 2;
+    }
+
+    QVariantMap launchOptions;
+    if (parser.isSet(pushPayloadOption)) {
+        if (const std::optional<QJsonObject> payload = pushPayload(parser.value(pushPayloadOption)))
+            launchOptions.insert(AppDelegate::kLaunchOptionsRemoteNotificationKey, payload->toVariantMap());
+        else
+            std::fprintf(stderr, "push payload ignored: not a JSON object of at most %lld bytes\n",
+                         static_cast<long long>(platform::SingleInstance::kMaxMessageBytes));
+    }
 
     auto delegate = std::make_unique<AppDelegate>();
     bool ready = false;
@@ -108,35 +179,72 @@ int main(int argc, char** argv) {
         }
     };
 
+    QObject::connect(delegate.get(), &AppDelegate::incomingPageOpened, &app, [&](WebViewController* page) {
+        if (printMarks)
+            mark("page_opened");
+        if (opensPage) {
+            QObject::connect(page->webView(), &platform::WebView::loadFinished, &app,
+                             [&] { contentReady("web_page_ready"); });
+            // A site path that selects a tab closes its own container instead of loading.
+            QObject::connect(page, &QObject::destroyed, &app, [&] { contentReady("web_page_closed"); });
+        }
+    });
     QObject::connect(delegate.get(), &AppDelegate::tabBarBecameRoot, &app, [&] {
         if (printMarks)
             mark("tabbar");
+        if (opensPage)
+            return;
         if (startTab != 0)
             TKTabBarController::current()->setSelectedIndex(startTab);
         platform::ViewController* root = tabRoot(startTab);
-        if (parser.isSet(openUrl)) {
-            WebViewController* page = WebViewController::openWebViewWithURL(parser.value(openUrl), root);
-            if (!page) {
-                std::fprintf(stderr, "not a web address: %s\n", qPrintable(parser.value(openUrl)));
-                QTimer::singleShot(0, &app, [] { QCoreApplication::exit(2); });
-                return;
-            }
-            QObject::connect(page->webView(), &platform::WebView::loadFinished, &app,
-                             [&] { contentReady("web_page_ready"); });
-        } else if (auto* home = qobject_cast<ManageMoneyViewController*>(root)) {
+        if (auto* home = qobject_cast<ManageMoneyViewController*>(root)) {
             QObject::connect(home, &ManageMoneyViewController::pageShown, &app, [&] { contentReady("home_ready"); });
         } else if (auto* page = qobject_cast<WebViewController*>(root)) {
             QObject::connect(page->webView(), &platform::WebView::loadFinished, &app,
                              [&] { contentReady("tab_page_ready"); });
         }
     });
-    delegate->didFinishLaunchingWithOptions({});
+
+    // Messages of later vexlo processes.
+    std::unique_ptr<platform::SingleInstance> channel;
+    if (claim == platform::SingleInstance::Claim::Running) {
+        channel = std::make_unique<platform::SingleInstance>();
+        QObject::connect(channel.get(), &platform::SingleInstance::messageReceived, &app,
+                         [&](platform::SingleInstance::Kind kind, const QString& text) {
+                             using Kind = platform::SingleInstance::Kind;
+                             if (printMarks)
+                                 mark("handed_over");
+                             switch (kind) {
+                             case Kind::Url:
+                                 delegate->openURL(text);
+                                 break;
+                             case Kind::Push:
+                                 if (const std::optional<QJsonObject> payload = pushPayload(text))
+                                     delegate->didReceiveRemoteNotification(*payload);
+                                 break;
+                             case Kind::Page:
+                                 delegate->openPageUrl(text);
+                                 break;
+                             case Kind::Activate:
+                                 delegate->activate();
+                                 break;
+                             }
+                         });
+        channel->listen();
+    }
+
+    delegate->didFinishLaunchingWithOptions(launchOptions);
+    if (!link.isEmpty())
+        delegate->openURL(link);
+    if (opensPage)
+        delegate->openPageUrl(parser.value(openUrl));
 
     if (parser.isSet(screenshot)) {
         // Whatever happens to the network, a picture comes out.
         QTimer::singleShot(30000, &app, [&] { contentReady("timeout"); });
     }
     const int status = app.exec();
+    channel.reset();
     // The window lets its controllers go through the main queue: run that while the application and
     // its services still exist.
     delegate.reset();

@@ -19,6 +19,8 @@ set(VEXLO_WEIBO_APP_ID "sandbox-weibo-id")
 set(VEXLO_WEIBO_APP_SECRET "sandbox-weibo-secret")
 set(VEXLO_HOTLINE "400-000-0000")
 set(VEXLO_SHARE_REDIRECT_URL "https://www.vexlo.localhost:8443")
+# The microblog's web share page; the sandbox's outside site stands in for it.
+set(VEXLO_WEIBO_SHARE_URL "https://other.localhost:8443/share")
 # Lets tests and scripts/run move the endpoints to another port and trust the sandbox's own CA
 # (VEXLO_PORT, VEXLO_EXTRA_CA). A release settings file turns it off.
 set(VEXLO_ALLOW_SANDBOX_OVERRIDES ON)

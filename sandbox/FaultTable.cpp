@@ -28,15 +28,28 @@ bool FaultTable::set(const QJsonObject& faultRule, std::string* error) {
         return true;
     };
     int status = -1;
-    if (!number("delayMs", &fault.delayMs) || !number("status", &status) || !number("times", &fault.times))
+    if (!number("delayMs", &fault.delayMs) || !number("status", &status) || !number("times", &fault.times) ||
+        !number("truncateAt", &fault.truncateAt) || !number("trickleMs", &fault.trickleMs))
         return false;
+    const QJsonValue msgBytes = faultRule.value(QStringLiteral("msgBytes"));
+    if (!msgBytes.isUndefined() && !msgBytes.isNull()) {
+        if (!msgBytes.isDouble() || msgBytes.toDouble() < 0 || msgBytes.toDouble() > 1e9) {
+            *error = "\"msgBytes\" must be a number up to 1e9";
+            return false;
+        }
+        fault.msgBytes = static_cast<long long>(msgBytes.toDouble());
+    }
     const bool hasBody = text("body", &fault.body);
     text("contentType", &fault.contentType);
+    const bool redirects = text("location", &fault.location);
     fault.hang = faultRule.value(QStringLiteral("hang")).toBool();
     fault.reset = faultRule.value(QStringLiteral("reset")).toBool();
-    fault.answers = hasBody || status >= 0;
+    fault.chunked = faultRule.value(QStringLiteral("chunked")).toBool();
+    fault.answers = hasBody || status >= 0 || redirects || fault.raw();
     if (status >= 0)
         fault.status = status;
+    else if (redirects)
+        fault.status = 302;
     if (fault.times == 0 || fault.times < -1) {
         *error = "\"times\" must be positive";
         return false;

@@ -85,8 +85,8 @@ QJsonObject news(int pk, const QString& title, const QString& content) {
 
 } // namespace
 
-QJsonObject HomeSeed::homeData() {
-    const QJsonArray products{
+QJsonObject HomeSeed::homeData(int productCount, int bannerCount) {
+    QJsonArray products{
         product(1001, QStringLiteral("稳盈宝30天"), QStringLiteral("7.2"), 30, 150000, 1000000, QStringLiteral("0.85"),
                 1268),
         product(1002, QStringLiteral("稳盈宝90天"), QStringLiteral("8.5"), 90, 580000, 1000000, QStringLiteral("0.42"),
@@ -128,7 +128,7 @@ QJsonObject HomeSeed::homeData() {
         {"unit", QStringLiteral("天")},
     };
 
-    const QJsonArray banners{
+    QJsonArray banners{
         // A full address, and a path that the app puts the web base before.
         banner(1, kWeb + QStringLiteral("/img/banner1.png"), kWeb + QStringLiteral("/activity/spring"),
                QStringLiteral("春季加息活动")),
@@ -137,6 +137,30 @@ QJsonObject HomeSeed::homeData() {
         banner(3, kWeb + QStringLiteral("/img/banner3.png"), QStringLiteral("/activity/invite"),
                QStringLiteral("邀请好友")),
     };
+
+    if (productCount >= 0) {
+        QJsonArray grown;
+        for (int i = 0; i < productCount; ++i) {
+            QJsonObject item = products.at(i % products.size()).toObject();
+            const int pk = 2001 + i;
+            item.insert("pkRegularInvestProduct", pk);
+            item.insert("accessUrl", QStringLiteral("/product/detail/%1").arg(pk));
+            item.insert("productName", QStringLiteral("%1 %2号").arg(item.value("productName").toString()).arg(i + 1));
+            grown.append(item);
+        }
+        products = grown;
+    }
+    if (bannerCount >= 0) {
+        QJsonArray grown;
+        for (int i = 0; i < bannerCount; ++i) {
+            QJsonObject item = banners.at(i % banners.size()).toObject();
+            item.insert("pkBanner", 101 + i);
+            item.insert("pkBannerShow", QString::number(101 + i));
+            item.insert("imageSrc", kWeb + QStringLiteral("/img/banner%1.png?n=%2").arg(i % 3 + 1).arg(i));
+            grown.append(item);
+        }
+        banners = grown;
+    }
 
     const QJsonArray newsList{
         news(301, QStringLiteral("端午节放假通知"), QStringLiteral("端午节期间平台正常运营。")),

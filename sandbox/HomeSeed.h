@@ -10,8 +10,9 @@ class HomeSeed {
 public:
     static constexpr const char* kWebBase = "@WEB@";
 
-    // "data" of "/api/cfloanmoney/show".
-    static QJsonObject homeData();
+    // "data" of "/api/cfloanmoney/show". A count of -1 keeps the seed's own list; another count
+    // repeats the seed's items (with their own keys and addresses) up to that many.
+    static QJsonObject homeData(int products = -1, int banners = -1);
     // "data" of "/api/lastVersion": the app (version 1.0.0) is up to date.
     static QJsonObject versionRecord();
 };

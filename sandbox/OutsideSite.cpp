@@ -21,6 +21,13 @@ bool OutsideSite::handle(const httplib::Request& req, httplib::Response& res) {
                         "text/html;charset=UTF-8");
         return true;
     }
+    if (req.path == "/share") {
+        // Stands in for the microblog's web share page; it only says what it was given.
+        res.set_content(std::string(head) + "Share</title></head><body><h1>Share</h1><p>" +
+                            std::to_string(req.params.size()) + " fields</p></body></html>",
+                        "text/html;charset=UTF-8");
+        return true;
+    }
     return false;
 }
 

@@ -18,10 +18,15 @@ struct Look {
 
 const std::map<std::string, Look>& looks() {
     static const std::map<std::string, Look> kLooks = {
-        {"banner1", {750, 328, 0xFFFF6622, 0xFFFFB199}},  {"banner2", {750, 328, 0xFF2B7BE4, 0xFF9CC8FF}},
-        {"banner3", {750, 328, 0xFF1FA463, 0xFFA8E6C4}},  {"tag_bank", {36, 36, 0xFFE53935, 0xFFFF8A80}},
-        {"tag_insure", {36, 36, 0xFF3949AB, 0xFF8C9EFF}}, {"logo", {120, 120, 0xFFFF6622, 0xFFFF6622}},
+        {"banner1", {750, 328, 0xFFFF6622, 0xFFFFB199}},
+        {"banner2", {750, 328, 0xFF2B7BE4, 0xFF9CC8FF}},
+        {"banner3", {750, 328, 0xFF1FA463, 0xFFA8E6C4}},
+        {"tag_bank", {36, 36, 0xFFE53935, 0xFFFF8A80}},
+        {"tag_insure", {36, 36, 0xFF3949AB, 0xFF8C9EFF}},
+        {"logo", {120, 120, 0xFFFF6622, 0xFFFF6622}},
         {"product", {160, 160, 0xFF7E57C2, 0xFFD1C4E9}},
+        // 36 megapixels of one colour: a small file that would take 144 MB once decoded.
+        {"huge", {6000, 6000, 0xFF9E9E9E, 0xFF9E9E9E}},
     };
     return kLooks;
 }

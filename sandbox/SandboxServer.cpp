@@ -6,6 +6,7 @@
 #include "FormFields.h"
 #include "HomeSeed.h"
 #include "OutsideSite.h"
+#include "RawReply.h"
 #include "TlsIdentity.h"
 #include "WebSite.h"
 
@@ -29,6 +30,7 @@ namespace {
 constexpr auto kHangLimit = std::chrono::seconds(120);
 constexpr int kThreadsPerListener = 32;
 constexpr size_t kMaxBody = 32u << 20;
+constexpr int kMaxSeedItems = 100000;
 
 std::string hostOf(const httplib::Request& req) {
     std::string host = req.get_header_value("Host");
@@ -203,6 +205,9 @@ void SandboxServer::setUp(httplib::Server& server) {
     server.set_read_timeout(30);
     server.set_write_timeout(30);
     server.set_keep_alive_max_count(1000);
+    // A real server answers at once; with Nagle's algorithm on, every reply waits for the client's
+    // delayed acknowledgement (~40 ms on loopback).
+    server.set_tcp_nodelay(true);
     const auto handler = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
     server.Get(".*", handler);
     server.Post(".*", handler);
@@ -255,8 +260,14 @@ bool SandboxServer::applyFault(const FaultTable::Fault& fault, const httplib::Re
         dropConnection(req);
         return true;
     }
+    if (fault.raw()) {
+        RawReply::send(fault, req, [this](std::chrono::milliseconds d) { return pause(d); });
+        return true;
+    }
     if (fault.answers) {
         res.status = fault.status;
+        if (!fault.location.empty())
+            res.set_header("Location", fault.location);
         res.set_content(fault.body, fault.contentType.c_str());
         return true;
     }
@@ -304,6 +315,18 @@ bool SandboxServer::hook(const httplib::Request& req, httplib::Response& res) {
             return true;
         }
         m_store.setRecord(path == "/_sandbox/version" ? "version" : "home", Envelope::toText(record));
+        Envelope::sendJson(res, ok);
+    } else if (path == "/_sandbox/home/seed" && post) {
+        // The seeded home page grown to the given numbers of products and banners (load tests).
+        bool valid = false;
+        const QJsonObject body = jsonBody(req, &valid);
+        const int products = body.value("products").toInt(-1);
+        const int banners = body.value("banners").toInt(-1);
+        if (!valid || products < -1 || products > kMaxSeedItems || banners < -1 || banners > kMaxSeedItems) {
+            badRequest(res, "\"products\" and \"banners\" are counts up to 100000");
+            return true;
+        }
+        m_store.setRecord("home", Envelope::toText(HomeSeed::homeData(products, banners)));
         Envelope::sendJson(res, ok);
     } else if (path == "/_sandbox/ticket" && post) {
         bool valid = false;

@@ -2,6 +2,8 @@
 
 #include "base/uikit/KZExtension.h"
 
+#include <QWidget>
+
 // The images live in a static library: make sure its resource object is linked and registered.
 // (At global scope: the macro declares the resource's global init function.)
 static void registerHomeImages() {
@@ -22,6 +24,20 @@ QString css(const QColor& color) {
 
 QString css(quint32 argb) {
     return css(KZExtension::colorWithInt(argb));
+}
+
+void setTextLook(QWidget* widget, int pixelSize, quint32 argb) {
+    if (!widget)
+        return;
+    const QColor color = KZExtension::colorWithInt(argb);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::ButtonText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+    QFont font = widget->font();
+    font.setPixelSize(pixelSize);
+    widget->setFont(font);
 }
 
 QPixmap imageNamed(const QString& name) {

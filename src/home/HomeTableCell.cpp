@@ -1,6 +1,8 @@
 #include "HomeTableCell.h"
 
 #include "HomeLook.h"
+#include "RoundedButton.h"
+#include "base/uikit/KZExtension.h"
 #include "platform/ui/AppWindow.h"
 
 #include <QEvent>
@@ -11,9 +13,8 @@
 namespace vexlo {
 namespace {
 constexpr quint32 kThemeOrange = 0xFFFF6622;
-constexpr char kBuyButtonStyle[] =
-    "QPushButton { background: %1; color: white; border: none; border-radius: %2px; font-size: 14px; }"
-    "QPushButton:pressed { background: #d9541a; }";
+constexpr quint32 kThemeOrangePressed = 0xFFD9541A;
+constexpr int kBuyButtonRadius = 4;
 } // namespace
 
 HomeTableCell::HomeTableCell(int rowHeight, QWidget* parent) : QWidget(parent), m_rowHeight(rowHeight) {
@@ -63,28 +64,23 @@ QLabel* HomeTableCell::makeLabel(const char* outlet, int pixelSize, quint32 argb
     label->setObjectName(QLatin1String(outlet));
     // Server text is text: only the labels that build their own styled runs switch to rich text.
     label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(HomeLook::css(argb)));
+    HomeLook::setTextLook(label, pixelSize, argb);
     label->setAlignment(align | Qt::AlignVCenter);
     return label;
 }
 
 QPushButton* HomeTableCell::makeBuyButton(const char* outlet, const QString& title) {
-    auto* button = new QPushButton(title, this);
+    auto* button = new RoundedButton(title, KZExtension::colorWithInt(kThemeOrange),
+                                     KZExtension::colorWithInt(kThemeOrangePressed), this);
     button->setObjectName(QLatin1String(outlet));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
+    HomeLook::setTextLook(button, 14, 0xFFFFFFFF);
     roundBuyButton(button);
     return button;
 }
 
 void HomeTableCell::roundBuyButton(QPushButton* button) {
-    if (!button)
-        return;
-    button->setProperty("cornerRadius", 4);
-    button->setStyleSheet(QString::fromLatin1(kBuyButtonStyle).arg(HomeLook::css(kThemeOrange)).arg(4));
+    if (auto* rounded = qobject_cast<RoundedButton*>(button))
+        rounded->setCornerRadius(kBuyButtonRadius);
 }
 
 } // namespace vexlo

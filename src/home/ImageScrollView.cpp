@@ -9,6 +9,7 @@
 
 #include <QLabel>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vexlo {
@@ -30,7 +31,10 @@ PagingScrollView* ImageScrollView::bgScrollView() {
         m_bgScrollView = new PagingScrollView(this);
         m_bgScrollView->setGeometry(rect());
         m_bgScrollView->setPagingEnabled(true);
-        m_bgScrollView->didScroll = [this] { scrollViewDidScroll(); };
+        m_bgScrollView->didScroll = [this] {
+            makeVisiblePages();
+            scrollViewDidScroll();
+        };
         m_bgScrollView->willBeginDragging = [this] { scrollViewWillBeginDragging(); };
         m_bgScrollView->didEndDecelerating = [this] { scrollViewDidEndDecelerating(); };
         m_bgScrollView->tapped = [this](QWidget* view) {
@@ -57,7 +61,9 @@ QLabel* ImageScrollView::countLabel() {
         m_countLabel = new QLabel(this);
         m_countLabel->setGeometry(5, 10, 100, 20);
         m_countLabel->setTextFormat(Qt::PlainText);
-        m_countLabel->setStyleSheet(QStringLiteral("color: white;"));
+        QPalette palette = m_countLabel->palette();
+        palette.setColor(QPalette::WindowText, Qt::white);
+        m_countLabel->setPalette(palette);
         m_countLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_countLabel->show();
     }
@@ -71,8 +77,8 @@ void ImageScrollView::setImageArray(const QStringList& images) {
         return;
     m_imageArray = images;
     PagingScrollView* scroll = bgScrollView();
-    for (QLabel* view : std::as_const(m_imageViewArray))
-        delete view;
+    qDeleteAll(m_pages);
+    m_pages.clear();
     m_imageViewArray.clear();
 
     const qint64 n = count();
@@ -82,18 +88,69 @@ void ImageScrollView::setImageArray(const QStringList& images) {
         pageControl()->hide();
         countLabel()->hide();
         scroll->setContentInset({});
-        m_imageViewArray.append(addImageViewWithTag(0, 0));
     } else {
         scroll->setContentInset({0, w, 0, w});
-        m_imageViewArray.append(addImageViewWithTag(-1, n - 1));
-        for (qint64 p = 0; p < n; ++p)
-            m_imageViewArray.append(addImageViewWithTag(p, p));
-        m_imageViewArray.append(addImageViewWithTag(n, 0));
     }
     scroll->setContentSize(QSizeF(n * w, h));
     setImgIndex(m_imgIndex);
+    // setImgIndex makes the pages in view; a carousel not yet laid out gets them here.
+    makeVisiblePages();
     setLoopShow(m_loopShow);
     applyIndicatorVisibility();
+}
+
+qint64 ImageScrollView::imageIndexAtPosition(qint64 position) const {
+    const qint64 n = count();
+    if (position == -1)
+        return n - 1;
+    if (position == n)
+        return 0;
+    return position;
+}
+
+void ImageScrollView::makeVisiblePages() {
+    const qint64 n = count();
+    if (n == 0)
+        return;
+    // Pages exist only around the view: a server may send thousands of banners, and each page holds
+    // a decoded image. The two wrap pages stay, being where an automatic step or a drag lands.
+    QList<qint64> wanted;
+    if (n == 1) {
+        wanted << 0;
+    } else {
+        const qreal w = bgScrollView()->width() > 0 ? bgScrollView()->width() : width();
+        const qreal x = bgScrollView()->contentOffset().x();
+        qint64 first = -1;
+        qint64 last = n;
+        if (w > 0) {
+            first = std::max<qint64>(-1, qint64(std::floor(x / w)) - kPagesAroundView);
+            last = std::min<qint64>(n, qint64(std::ceil((x + w) / w)) + kPagesAroundView);
+        }
+        if (first > -1)
+            wanted << -1;
+        for (qint64 p = first; p <= last; ++p)
+            wanted << p;
+        if (last < n)
+            wanted << n;
+    }
+    bool changed = false;
+    for (auto it = m_pages.begin(); it != m_pages.end();) {
+        if (wanted.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        delete it.value();
+        it = m_pages.erase(it);
+        changed = true;
+    }
+    for (qint64 p : std::as_const(wanted)) {
+        if (m_pages.contains(p))
+            continue;
+        m_pages.insert(p, addImageViewWithTag(p, imageIndexAtPosition(p)));
+        changed = true;
+    }
+    if (changed)
+        m_imageViewArray = m_pages.values();
 }
 
 QLabel* ImageScrollView::addImageViewWithTag(qint64 position, qint64 imageIndex) {
@@ -124,12 +181,7 @@ bool ImageScrollView::hasTapReceiver() const {
 }
 
 qint64 ImageScrollView::getImageViewImageIndex(const QWidget* imageView) const {
-    const qint64 position = platform::viewTag(imageView) - kPageTagBase;
-    if (position == -1)
-        return count() - 1;
-    if (position == count())
-        return 0;
-    return position;
+    return imageIndexAtPosition(platform::viewTag(imageView) - kPageTagBase);
 }
 
 void ImageScrollView::tapImage(QWidget* imageView) {

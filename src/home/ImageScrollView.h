@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -36,9 +37,12 @@ public:
     static constexpr int kPageTagBase = 1000;
     static constexpr qint64 kLoopIntervalMs = 5000;
     static constexpr qint64 kStepAnimationMs = 300;
+    // Pages kept made on each side of the pages in view.
+    static constexpr qint64 kPagesAroundView = 2;
 
     void setImageArray(const QStringList& images);
     const QStringList& imageArray() const { return m_imageArray; }
+    // The pages made for the current list: those in view, a few around them and the two wrap pages.
     const QList<QLabel*>& imageViewArray() const { return m_imageViewArray; }
 
     PagingScrollView* bgScrollView();
@@ -84,12 +88,16 @@ protected:
 
 private:
     qint64 count() const { return m_imageArray.size(); }
+    qint64 imageIndexAtPosition(qint64 position) const;
+    // Makes the pages that come into view and lets go of those far from it.
+    void makeVisiblePages();
     void applyIndicatorVisibility();
     bool hasTapReceiver() const;
     void enableTap(QLabel* imageView);
 
     QStringList m_imageArray;
     QList<QLabel*> m_imageViewArray;
+    QMap<qint64, QLabel*> m_pages; // by position
     PagingScrollView* m_bgScrollView = nullptr;
     PageControl* m_pageControl = nullptr;
     QLabel* m_countLabel = nullptr;

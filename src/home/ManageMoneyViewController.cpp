@@ -1,6 +1,7 @@
 #include "ManageMoneyViewController.h"
 
 #include "ActivityView.h"
+#include "HomeLook.h"
 #include "HotProductCell.h"
 #include "ImageScrollView.h"
 #include "NotificationCell.h"
@@ -33,6 +34,9 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
+
+#include <algorithm>
 
 static void initHomeScreenResources() {
     Q_INIT_RESOURCE(homescreen);
@@ -42,6 +46,8 @@ namespace vexlo {
 namespace {
 
 constexpr int kBarHeight = 64;
+constexpr char kSectionProperty[] = "vexloSection";
+constexpr char kRowProperty[] = "vexloRow";
 const QString kLogoImage = QStringLiteral("mm_logo_navigation_white.png");
 const QString kPlanAboutEvent = QStringLiteral("licai_guanyuHalvic");
 const QString kPlanSafetyEvent = QStringLiteral("licai_baozhang");
@@ -148,7 +154,7 @@ QWidget* ManageMoneyViewController::loadView() {
     m_productSectionHeaderView->setAutoFillBackground(true);
     auto* headerTitle = new QLabel(QStringLiteral("热门理财"), m_productSectionHeaderView);
     headerTitle->setGeometry(15, 0, 200, kProductHeaderHeight);
-    headerTitle->setStyleSheet(QStringLiteral("color: #323232; font-size: 15px;"));
+    HomeLook::setTextLook(headerTitle, 15, 0xFF323232);
     m_productSectionHeaderView->hide();
     return view;
 }
@@ -178,6 +184,7 @@ void ManageMoneyViewController::viewDidLoad() {
     m_customNavBar->raise();
 
     connect(m_tableView->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        layoutVisibleRows();
         const auto* header = RefreshHeader::headerOf(m_tableView);
         scrollViewDidScroll(m_tableView->verticalScrollBar()->value() - (header ? header->pullOffset() : 0));
     });
@@ -201,6 +208,7 @@ bool ManageMoneyViewController::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize && m_bgView && watched == m_bgView->parentWidget()) {
         m_bgView->setGeometry(m_bgView->parentWidget()->rect());
         m_tableView->setGeometry(m_bgView->rect());
+        layoutVisibleRows();
     }
     return platform::ViewController::eventFilter(watched, event);
 }
@@ -353,15 +361,10 @@ int ManageMoneyViewController::productSection() const {
 }
 
 void ManageMoneyViewController::reloadData() {
-    for (const auto& section : std::as_const(m_cells))
-        qDeleteAll(section);
-    m_cells.clear();
-    for (int s = 0; s < m_cellNameArray.size(); ++s) {
-        QList<QWidget*> rows;
-        for (int r = 0; r < m_cellNameArray[s].size(); ++r)
-            rows << makeCell(m_cellNameArray[s][r], s, r);
-        m_cells << rows;
-    }
+    // Every cell goes back to the pool; the rows in view take them again and are filled anew.
+    for (QWidget* cell : std::as_const(m_visibleCells))
+        enqueueCell(cell);
+    m_visibleCells.clear();
     layoutContent();
 }
 
@@ -377,24 +380,74 @@ void ManageMoneyViewController::layoutContent() {
     }
     const int products = productSection();
     m_productSectionHeaderView->setVisible(products >= 0);
-    for (int s = 0; s < m_cells.size(); ++s) {
+    // Row heights come from the identifiers alone: no cell is made to lay out the list.
+    m_rowFrames.clear();
+    m_sectionStarts.clear();
+    for (int s = 0; s < m_cellNameArray.size(); ++s) {
+        m_sectionStarts.append(int(m_rowFrames.size()));
         if (s == products) {
             m_productSectionHeaderView->setGeometry(0, y, width, kProductHeaderHeight);
             y += kProductHeaderHeight;
         }
-        for (int r = 0; r < m_cells[s].size(); ++r) {
-            QWidget* cell = m_cells[s][r];
+        for (int r = 0; r < m_cellNameArray[s].size(); ++r) {
             const int height = cellHeightWithCellName(m_cellNameArray[s][r]);
-            cell->setGeometry(0, y, width, height);
-            cell->show();
+            m_rowFrames.append({s, r, y, height});
             y += height;
         }
         y += kSectionFooterHeight;
     }
     m_content->resize(width, std::max(y, 1));
+    layoutVisibleRows();
 }
 
-QWidget* ManageMoneyViewController::makeCell(const QString& cellName, int section, int row) {
+void ManageMoneyViewController::layoutVisibleRows() {
+    if (!m_tableView || !m_content)
+        return;
+    const int width = platform::AppWindow::screenSize().width();
+    // Before the first layout pass the viewport has no real size: take the screen's.
+    const int viewHeight = std::max(m_tableView->viewport()->height(), platform::AppWindow::screenSize().height());
+    const int top = m_tableView->verticalScrollBar()->value();
+    // Half a screen above and below, so a scroll rarely shows a row before its cell is there.
+    const int from = top - viewHeight / 2;
+    const int to = top + viewHeight + viewHeight / 2;
+
+    QSet<QPair<int, int>> wanted;
+    auto first = std::lower_bound(m_rowFrames.cbegin(), m_rowFrames.cend(), from,
+                                  [](const RowFrame& frame, int y) { return frame.y + frame.height <= y; });
+    for (auto it = first; it != m_rowFrames.cend() && it->y < to; ++it)
+        wanted.insert({it->section, it->row});
+
+    for (auto it = m_visibleCells.begin(); it != m_visibleCells.end();) {
+        if (wanted.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        enqueueCell(it.value());
+        it = m_visibleCells.erase(it);
+    }
+    for (auto it = first; it != m_rowFrames.cend() && it->y < to; ++it) {
+        const QPair<int, int> path{it->section, it->row};
+        QWidget* cell = m_visibleCells.value(path);
+        const QString& name = m_cellNameArray[it->section][it->row];
+        if (!cell) {
+            QList<QWidget*>& pool = m_reusePool[name];
+            cell = pool.isEmpty() ? makeCell(name) : pool.takeLast();
+            m_visibleCells.insert(path, cell);
+            cell->setProperty(kSectionProperty, it->section);
+            cell->setProperty(kRowProperty, it->row);
+            fillCell(cell, name, it->row);
+        }
+        cell->setGeometry(0, it->y, width, it->height);
+        cell->show();
+    }
+}
+
+void ManageMoneyViewController::enqueueCell(QWidget* cell) {
+    cell->hide();
+    m_reusePool[cell->objectName()].append(cell);
+}
+
+QWidget* ManageMoneyViewController::makeCell(const QString& cellName) {
     QWidget* cell = nullptr;
     if (cellName == kNotificationCell)
         cell = new NotificationCell(m_content);
@@ -410,9 +463,11 @@ QWidget* ManageMoneyViewController::makeCell(const QString& cellName, int sectio
         cell = new OtherProductCell(m_content);
     cell->setObjectName(cellName);
     if (auto* tableCell = qobject_cast<HomeTableCell*>(cell)) {
-        connect(tableCell, &HomeTableCell::tapped, this, [this, section, row] { didSelectRow(section, row); });
+        // A reused cell stands for another row each time: the row is read when it is tapped.
+        connect(tableCell, &HomeTableCell::tapped, this, [this, tableCell] {
+            didSelectRow(tableCell->property(kSectionProperty).toInt(), tableCell->property(kRowProperty).toInt());
+        });
     }
-    fillCell(cell, cellName, row);
     return cell;
 }
 
@@ -470,9 +525,29 @@ void ManageMoneyViewController::fillCell(QWidget* cell, const QString& cellName,
 }
 
 QWidget* ManageMoneyViewController::cellAt(int section, int row) const {
-    if (section < 0 || section >= m_cells.size() || row < 0 || row >= m_cells[section].size())
-        return nullptr;
-    return m_cells[section][row];
+    return m_visibleCells.value({section, row});
+}
+
+QRect ManageMoneyViewController::rectForRow(int section, int row) const {
+    if (section < 0 || section >= m_sectionStarts.size() || row < 0 || row >= m_cellNameArray[section].size())
+        return {};
+    const RowFrame& frame = m_rowFrames.at(m_sectionStarts.at(section) + row);
+    return {0, frame.y, platform::AppWindow::screenSize().width(), frame.height};
+}
+
+void ManageMoneyViewController::scrollToRow(int section, int row) {
+    const QRect frame = rectForRow(section, row);
+    if (frame.isEmpty() || !m_tableView)
+        return;
+    m_tableView->verticalScrollBar()->setValue(frame.y());
+    layoutVisibleRows();
+}
+
+QList<QWidget*> ManageMoneyViewController::allCells() const {
+    QList<QWidget*> cells = m_visibleCells.values();
+    for (const auto& pool : m_reusePool)
+        cells += pool;
+    return cells;
 }
 
 void ManageMoneyViewController::didSelectRow(int section, int row) {

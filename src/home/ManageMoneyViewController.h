@@ -2,7 +2,10 @@
 
 #include "platform/ui/ViewController.h"
 
+#include <QHash>
+#include <QPair>
 #include <QPointer>
+#include <QRect>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -56,8 +59,15 @@ public:
     ImageScrollView* imageScrollView();
     std::shared_ptr<ManageHomePageApi> pageApi();
 
-    // The cell shown at a row, for taps and inspection; nothing outside the plan.
+    // The cell shown at a row, for taps and inspection: nothing for a row that is not near the visible
+    // part of the list (only those rows have cells) or outside the plan.
     QWidget* cellAt(int section, int row) const;
+    // A row's frame in the list's content; an empty rectangle outside the plan.
+    QRect rectForRow(int section, int row) const;
+    // Scrolls the list so the row stands at the top (as far as the list allows) and lays it out.
+    void scrollToRow(int section, int row);
+    // Every cell made so far: those on show and those waiting for reuse.
+    QList<QWidget*> allCells() const;
     void didSelectRow(int section, int row);
 
 signals:
@@ -74,7 +84,11 @@ protected:
 private:
     void loadFailed(const QString& message);
     void reloadData();
-    QWidget* makeCell(const QString& cellName, int section, int row);
+    QWidget* makeCell(const QString& cellName);
+    // Lays out the rows near the visible part of the list, taking cells from the reuse pool, and puts
+    // the cells of rows that left it back there.
+    void layoutVisibleRows();
+    void enqueueCell(QWidget* cell);
     void fillCell(QWidget* cell, const QString& cellName, int row);
     int productSection() const;
     void showLogo();
@@ -90,7 +104,18 @@ private:
     QWidget* m_productSectionHeaderView = nullptr;
     ImageScrollView* m_imageScrollView = nullptr;
     std::shared_ptr<ManageHomePageApi> m_pageApi;
-    QList<QList<QWidget*>> m_cells;
+
+    // One entry per row of the plan, in order: where it stands in the content.
+    struct RowFrame {
+        int section = 0;
+        int row = 0;
+        int y = 0;
+        int height = 0;
+    };
+    QList<RowFrame> m_rowFrames;
+    QList<int> m_sectionStarts; // index in m_rowFrames of each section's first row
+    QHash<QPair<int, int>, QWidget*> m_visibleCells;
+    QHash<QString, QList<QWidget*>> m_reusePool;
 };
 
 } // namespace vexlo

@@ -1,6 +1,7 @@
 #include "NotificationCell.h"
 
 #include "HomeLook.h"
+#include "RoundedButton.h"
 #include "base/models/NewsModel.h"
 #include "base/uikit/KZExtension.h"
 #include "platform/core/Clock.h"
@@ -26,12 +27,8 @@ NotificationCell::NotificationCell(QWidget* parent) : HomeTableCell(kRowHeight, 
     notiLabel2 = makeLabel("notiLabel2", 13, 0xFF323232);
     notiLabel1->setParent(notiBgView);
     notiLabel2->setParent(notiBgView);
-    m_button = new QPushButton(this);
+    m_button = new RoundedButton(QString(), Qt::transparent, Qt::transparent, this);
     m_button->setObjectName(QStringLiteral("notiButton"));
-    m_button->setFlat(true);
-    m_button->setFocusPolicy(Qt::NoFocus);
-    m_button->setCursor(Qt::PointingHandCursor);
-    m_button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
     connect(m_button, &QPushButton::clicked, this, [this] { buttonPressed(); });
     m_slideTimer = new platform::Timer(this);
     layoutCell();

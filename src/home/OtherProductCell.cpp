@@ -2,6 +2,8 @@
 
 #include "HomeLook.h"
 #include "NumberText.h"
+#include "RoundedButton.h"
+#include "base/uikit/KZExtension.h"
 
 #include <QLabel>
 
@@ -36,11 +38,13 @@ OtherProductCell::OtherProductCell(QWidget* parent) : HomeTableCell(kRowHeight, 
     otherImageView->setScaledContents(true);
     otherTitleLabel = makeLabel("otherTitleLabel", 15, 0xFF323232);
     otherDetailTitleLabel = makeLabel("otherDetailTitleLabel", 12, 0xFFA6A6A6);
-    otherCountBgView = new QWidget(this);
+    const QColor orange = KZExtension::colorWithInt(0xFFFF6622);
+    auto* badge = new RoundedButton(QString(), orange, orange, this);
+    badge->setCornerRadius(9);
+    // A view, not a control: clicks go to the row.
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    otherCountBgView = badge;
     otherCountBgView->setObjectName(QStringLiteral("otherCountBgView"));
-    otherCountBgView->setAttribute(Qt::WA_StyledBackground);
-    otherCountBgView->setStyleSheet(
-        QStringLiteral("#otherCountBgView { background: %1; border-radius: 9px; }").arg(HomeLook::css(0xFFFF6622)));
     otherCountLabel = makeLabel("otherCountLabel", 11, 0xFFFFFFFF, Qt::AlignHCenter);
     otherCountLabel->setParent(otherCountBgView);
     otherCountBgView->hide();

@@ -30,9 +30,16 @@ void PageControl::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
+    const QRectF area = rect();
     for (qint64 i = 0; i < m_pages; ++i) {
+        const QRectF dot = dotRect(i);
+        // A server may send thousands of banners: only the dots that fit are drawn.
+        if (dot.left() > area.right())
+            break;
+        if (!area.intersects(dot))
+            continue;
         painter.setBrush(i == m_current ? QColor(255, 255, 255) : QColor(255, 255, 255, 110));
-        painter.drawEllipse(dotRect(i));
+        painter.drawEllipse(dot);
     }
 }
 

@@ -41,8 +41,7 @@ PiaoJuCell::PiaoJuCell(QWidget* parent) : HomeTableCell(kRowHeight, parent) {
     moreButton->setCursor(Qt::PointingHandCursor);
     moreButton->setIcon(HomeLook::imageNamed(QLatin1String(kMoreArrow)));
     moreButton->setIconSize(QSize(8, 12));
-    moreButton->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; color: %1; font-size: 12px; }").arg(HomeLook::css(0xFFA6A6A6)));
+    HomeLook::setTextLook(moreButton, 12, 0xFFA6A6A6);
     connect(piaoJuBuyButton, &QPushButton::clicked, this, [this] { buyButtonPressed(); });
     connect(moreButton, &QPushButton::clicked, this, [this] { moreButtonPressed(); });
     layoutCell();

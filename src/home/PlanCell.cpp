@@ -1,6 +1,8 @@
 #include "PlanCell.h"
 
 #include "HomeLook.h"
+#include "RoundedButton.h"
+#include "base/uikit/KZExtension.h"
 #include "platform/ui/ViewTags.h"
 
 #include <QPushButton>
@@ -8,18 +10,13 @@
 namespace vexlo {
 
 PlanCell::PlanCell(QWidget* parent) : HomeTableCell(kRowHeight, parent) {
-    const QString style = QStringLiteral("QPushButton { border: none; color: %1; font-size: 14px; }"
-                                         "QPushButton:pressed { background: %2; }")
-                              .arg(HomeLook::css(0xFF323232), HomeLook::css(0xFFF1F2F3));
     auto make = [&](int tag, const QString& title, const char* icon) {
-        auto* button = new QPushButton(title, this);
+        auto* button = new RoundedButton(title, Qt::transparent, KZExtension::colorWithInt(0xFFF1F2F3), this);
         button->setObjectName(QStringLiteral("planButton%1").arg(tag));
         platform::setViewTag(button, tag);
         button->setIcon(HomeLook::imageNamed(QLatin1String(icon)));
         button->setIconSize(QSize(28, 28));
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(style);
+        HomeLook::setTextLook(button, 14, 0xFF323232);
         connect(button, &QPushButton::clicked, this, [this, button] { buttonPressed(button); });
         return button;
     };

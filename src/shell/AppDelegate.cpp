@@ -1,23 +1,50 @@
 #include "AppDelegate.h"
 
+#include "IncomingLink.h"
 #include "TKTabBarController.h"
 #include "WelcomeViewController.h"
+#include "base/models/KZExtensionString.h"
+#include "base/session/UserInfoModel.h"
 #include "base/uikit/KZExtension.h"
 #include "base/uikit/ShowTipManager.h"
 #include "platform/core/Analytics.h"
 #include "platform/core/AppConfig.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Defaults.h"
+#include "platform/core/NetworkAccess.h"
+#include "platform/core/PushClient.h"
 #include "platform/ui/Lifecycle.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/PhoneWindow.h"
+#include "platform/ui/ShareClient.h"
+#include "platform/ui/UrlOpener.h"
 #include "platform/web/WebCookieSink.h"
 #include "platform/web/WebUserAgent.h"
+#include "share/ShareManager.h"
+#include "web/WebViewController.h"
+
+#include <QJsonValue>
+#include <QLoggingCategory>
+
+#include <utility>
 
 #include <vexlo/Settings.h>
+
+Q_DECLARE_LOGGING_CATEGORY(lcLinks)
+Q_LOGGING_CATEGORY(lcLinks, "vexlo.shell.links")
 
 namespace vexlo {
 namespace {
 QPointer<AppDelegate> g_instance;
+
+// The home screen: the first child of the first child of the tab bar.
+platform::ViewController* homeScreen() {
+    TKTabBarController* tabBar = TKTabBarController::current();
+    if (!tabBar || tabBar->viewControllers().isEmpty())
+        return nullptr;
+    auto* navigation = qobject_cast<platform::NavigationController*>(tabBar->viewControllers().first());
+    return navigation && !navigation->viewControllers().isEmpty() ? navigation->viewControllers().first() : nullptr;
+}
 
 QString setting(std::string_view value) {
     return QString::fromUtf8(value.data(), qsizetype(value.size()));
@@ -44,7 +71,13 @@ WelcomeViewController* AppDelegate::welcome() const {
 bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions) {
     // The image download cache never sends an "Accept" header; nothing to set here.
     ShowTipManager::installRequestHooks();
+    // The handshakes run on the network thread while the window is built.
+    platform::NetworkAccess::preconnect(
+        {QUrl(platform::AppConfig::appApiBaseUrl()), QUrl(platform::AppConfig::webBaseUrl())});
     platform::WebCookieSink::install();
+    // The keyring answers asynchronously; until it has, the launch screen stays and nothing that
+    // reads the ticket (the tab bar, its web tabs, an opened page) is made root.
+    UserInfoModel::loadSession([this] { sessionDidLoad(); }, this);
 
     m_window = std::make_unique<platform::PhoneWindow>();
     webViewConfiguration();
@@ -72,10 +105,14 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
     KZExtension::performAfterDelay(
         0.0,
         [self] {
-            if (!self || !self->m_welcome || !self->m_welcome->canDisappear())
+            if (!self)
                 return;
-            self->setTabBarToRoot();
-            self->showTabBarWithAnimation(true);
+            self->whenSessionLoaded([self] {
+                if (!self || !self->m_welcome || !self->m_welcome->canDisappear())
+                    return;
+                self->setTabBarToRoot();
+                self->showTabBarWithAnimation(true);
+            });
         },
         this);
 
@@ -83,20 +120,64 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
                                  [this] { applicationDidEnterBackground(); });
     platform::Lifecycle::observe(platform::Lifecycle::Event::WillEnterForeground, this,
                                  [this] { applicationWillEnterForeground(); });
+
+    // A notification that started the app is handled like one received while running.
+    const QJsonObject launchPayload =
+        QJsonObject::fromVariantMap(launchOptions.value(kLaunchOptionsRemoteNotificationKey).toMap());
+    if (launchPayload.contains(QStringLiteral("aps"))) {
+        receivePushInfo(launchPayload);
+        platform::PushClient::didReceiveRemoteNotification(launchPayload);
+    }
     return true;
 }
 
 void AppDelegate::webViewConfiguration() {
-    const QString agent = platform::WebUserAgent::install();
-    platform::Defaults::registerDefaults({{kUserAgentKey, agent}});
+    // Worked out without starting the web engine; registered again should the engine, once the first
+    // web view starts it, give another.
+    platform::WebUserAgent::install([](const QString& agent) {
+        platform::Defaults::registerDefaults({{kUserAgentKey, agent}});
+    });
 }
 
 void AppDelegate::configureServices(const QVariantMap& launchOptions) {
-    Q_UNUSED(launchOptions)
-    platform::Analytics::start(setting(settings::kServiceAppKey), 0, QString(), platform::AppConfig::appVersion());
+    const QString appKey = setting(settings::kServiceAppKey);
+    platform::Analytics::start(appKey, 0, QString(), platform::AppConfig::appVersion());
+    ShareManager::configurationShareWithLaunchOptions(launchOptions);
+    platform::PushClient::startWithAppkey(appKey, launchOptions);
+    platform::PushClient::setAutoAlert(true);
+    registerNotifications();
+    platform::PushClient::setLogEnabled(true);
+}
+
+void AppDelegate::registerNotifications() {
+    // The category's actions show on notifications whose server offers actions; nothing handles
+    // them beyond what their activation mode does. Badges and sounds have no desktop counterpart.
+    platform::PushClient::Category category;
+    category.identifier = kNotificationCategory;
+    category.actions = {{QStringLiteral("action1_identifier"), QStringLiteral("Accept"), true},
+                        {QStringLiteral("action2_identifier"), QStringLiteral("Reject"), false}};
+    platform::PushClient::registerForRemoteNotifications(category);
+}
+
+void AppDelegate::whenSessionLoaded(std::function<void()> work) {
+    if (m_sessionLoaded)
+        work();
+    else
+        m_afterSessionLoad.push_back(std::move(work));
+}
+
+void AppDelegate::sessionDidLoad() {
+    m_sessionLoaded = true;
+    const auto waiting = std::exchange(m_afterSessionLoad, {});
+    for (const auto& work : waiting)
+        work();
 }
 
 void AppDelegate::setTabBarToRoot() {
+    if (!m_sessionLoaded) {
+        whenSessionLoaded([this] { setTabBarToRoot(); });
+        return;
+    }
     if (m_welcome && m_welcome->isViewLoaded() && m_window)
         m_welcome->view()->resize(m_window->size());
     TKTabBarController* tabBar = m_tabBarConfig.tabBarController();
@@ -107,17 +188,139 @@ void AppDelegate::setTabBarToRoot() {
 }
 
 void AppDelegate::showTabBarWithAnimation(bool animated) {
-    Q_UNUSED(animated)
+    if (!m_sessionLoaded) {
+        whenSessionLoaded([this, animated] { showTabBarWithAnimation(animated); });
+        return;
+    }
     if (m_launchContinued)
         return;
     m_launchContinued = true;
     emit launchContinued();
+    deliverPending();
 }
 
 void AppDelegate::applicationDidEnterBackground() {
     m_enterBackgroundTime = platform::Clock::current().nowMs();
 }
 
-void AppDelegate::applicationWillEnterForeground() {}
+void AppDelegate::applicationWillEnterForeground() {
+    // The re-lock after a long absence goes here, before anything waiting for the foreground.
+    emit foregroundEntered();
+}
+
+void AppDelegate::bringToFront() {
+    if (!m_window)
+        return;
+    if (m_window->isMinimized() || !m_window->isVisible())
+        m_window->showNormal();
+    m_window->raise();
+    m_window->activateWindow();
+    // The window's own events may come later; the foreground handling must not.
+    platform::Lifecycle::enterForeground();
+}
+
+void AppDelegate::deliver(std::function<void()> work) {
+    const bool ready = m_launchContinued && m_window && m_window->rootViewController() &&
+                       m_window->rootViewController() == m_tabBarConfig.tabBarController();
+    if (!ready) {
+        m_pending.append(std::move(work));
+        return;
+    }
+    bringToFront();
+    work();
+}
+
+void AppDelegate::deliverPending() {
+    const QList<std::function<void()>> pending = std::exchange(m_pending, {});
+    for (const auto& work : pending)
+        deliver(work);
+}
+
+void AppDelegate::openPage(const QString& url) {
+    switch (IncomingLink::route(url)) {
+    case IncomingLink::Route::Container: {
+        TKTabBarController::tkTabBarControllerToManageMoneyController();
+        if (WebViewController* container = WebViewController::openWebViewWithURL(url, homeScreen()))
+            emit incomingPageOpened(container);
+        break;
+    }
+    case IncomingLink::Route::Browser:
+        qCInfo(lcLinks) << "an outside page goes to the desktop browser";
+        platform::UrlOpener::open(IncomingLink::decoded(url));
+        break;
+    case IncomingLink::Route::Refused:
+        qCWarning(lcLinks) << "refused a page address that is not http(s)";
+        break;
+    }
+}
+
+bool AppDelegate::openURL(const QString& url) {
+    if (!url.startsWith(kEntryUrlPrefix))
+        return platform::ShareClient::handleOpenURL(QUrl(url));
+    const QMap<QString, QString> query = KZExtension::parseURL(url);
+    const QString type = query.value(QStringLiteral("type"));
+    const QString target = query.value(QStringLiteral("url"));
+    QPointer<AppDelegate> self(this);
+    if (type.startsWith(QLatin1String("html"))) {
+        if (!target.isEmpty())
+            deliver([self, target] {
+                if (self)
+                    self->openPage(target);
+            });
+    } else if (type == u"native") {
+        deliver([target] {
+            qCInfo(lcLinks) << "a native link for" << target;
+            TKTabBarController::tkTabBarControllerToManageMoneyController();
+            if (target == u"account")
+                TKTabBarController::tkTabBarControllerToAccountController();
+            else if (target == u"help")
+                TKTabBarController::tkTabBarControllerToHelpViewController();
+        });
+    }
+    return true;
+}
+
+void AppDelegate::activate() {
+    deliver([] {});
+}
+
+void AppDelegate::openPageUrl(const QString& url) {
+    if (url.isEmpty())
+        return;
+    QPointer<AppDelegate> self(this);
+    deliver([self, url] {
+        if (self)
+            self->openPage(url);
+    });
+}
+
+void AppDelegate::didReceiveRemoteNotification(const QJsonObject& payload) {
+    if (platform::Lifecycle::instance()->isInBackground()) {
+        QPointer<AppDelegate> self(this);
+        platform::PushClient::instance()->present(
+            payload,
+            [self, payload] {
+                if (!self)
+                    return;
+                self->deliver([] {}); // up front first, whatever the payload names
+                self->receivePushInfo(payload);
+            },
+            [self] {
+                if (self)
+                    self->deliver([] {});
+            });
+    } else {
+        receivePushInfo(payload);
+    }
+    platform::PushClient::didReceiveRemoteNotification(payload);
+}
+
+void AppDelegate::receivePushInfo(const QJsonObject& payload) {
+    // Only a text names a page; any other kind of "url" is ignored.
+    const QJsonValue url = payload.value(QStringLiteral("url"));
+    if (!url.isString() || url.toString().isEmpty())
+        return;
+    openPageUrl(url.toString());
+}
 
 } // namespace vexlo

@@ -2,17 +2,22 @@
 
 #include "TabBarConfig.h"
 
+#include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace vexlo {
 
 namespace platform {
 class PhoneWindow;
 }
+class WebViewController;
 class WelcomeViewController;
 
 // The application's entry: the launch sequence, the hand-over from the launch screen to the tab bar,
@@ -21,6 +26,10 @@ class AppDelegate : public QObject {
     Q_OBJECT
 public:
     static inline const QString kUserAgentKey = QStringLiteral("UserAgent");
+    // The launch option that carries the payload of a notification that started the app.
+    static inline const QString kLaunchOptionsRemoteNotificationKey = QStringLiteral("remoteNotification");
+    static inline const QString kEntryUrlPrefix = QStringLiteral("vexlo://vexlo.app/open");
+    static inline const QString kNotificationCategory = QStringLiteral("category1");
 
     AppDelegate();
     ~AppDelegate() override;
@@ -32,14 +41,32 @@ public:
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();
 
+    // An incoming link ("vexlo://vexlo.app/open?type=…&url=…"); true for the app's own entry URL.
+    // Other links go to the share client. What it asks for waits until the tab bar is root.
+    bool openURL(const QString& url);
+    // A push payload reaching the running app: handled at once in the foreground, shown as a
+    // desktop notification in the background (opening it handles it).
+    void didReceiveRemoteNotification(const QJsonObject& payload);
+    // Opens the payload's "url" (a text) on the home tab.
+    void receivePushInfo(const QJsonObject& payload);
+    // Another vexlo process was started without a link: the window comes to the front.
+    void activate();
+    // The --open-url test option: a page address under the same rules as a link's "url".
+    void openPageUrl(const QString& url);
+
     platform::PhoneWindow* window() const { return m_window.get(); }
     TabBarConfig& tabBarConfig() { return m_tabBarConfig; }
     WelcomeViewController* welcome() const;
     // Milliseconds on Clock::current() when the app last went to the background; -1 before that.
     qint64 enterBackgroundTime() const { return m_enterBackgroundTime; }
 
+    // True once the session (the ticket) is loaded from the secure store; the shell takes no decision
+    // that depends on it before.
+    bool isSessionLoaded() const { return m_sessionLoaded; }
+
     void webViewConfiguration();
     void configureServices(const QVariantMap& launchOptions);
+    // Waits for the session load when it is still on its way; the launch screen stays meanwhile.
     void setTabBarToRoot();
     // The rest of the launch once the tab bar is root. Runs at most once per launch, however the
     // zero-delay hop and an answered upgrade prompt interleave.
@@ -48,13 +75,31 @@ public:
 signals:
     void tabBarBecameRoot();
     void launchContinued();
+    // The return to the foreground has been handled (any re-lock included).
+    void foregroundEntered();
+    // A page from outside the app opened in a container on the home tab.
+    void incomingPageOpened(vexlo::WebViewController* container);
 
 private:
+    // Runs the work once the tab bar is root and the launch went on; from the background the app
+    // first comes to the front, so the foreground handling (and any lock) goes before it.
+    void deliver(std::function<void()> work);
+    void deliverPending();
+    void bringToFront();
+    void openPage(const QString& url);
+    void registerNotifications();
+
+    QList<std::function<void()>> m_pending;
+    void whenSessionLoaded(std::function<void()> work);
+    void sessionDidLoad();
+
     std::unique_ptr<platform::PhoneWindow> m_window;
     TabBarConfig m_tabBarConfig;
     QPointer<WelcomeViewController> m_welcome;
     qint64 m_enterBackgroundTime = -1;
     bool m_launchContinued = false;
+    bool m_sessionLoaded = false;
+    std::vector<std::function<void()>> m_afterSessionLoad;
 };
 
 } // namespace vexlo

@@ -77,6 +77,10 @@ void WelcomeViewController::requestVersionInfo() {
     m_api->startRequest();
 }
 
+bool WelcomeViewController::isCheckingVersion() const {
+    return m_api && m_api->isRequesting();
+}
+
 qint64 WelcomeViewController::versionStrToInteger(const QString& version) {
     static const QRegularExpression leadingDigits(QStringLiteral("^\\d+"));
     qint64 total = 0;

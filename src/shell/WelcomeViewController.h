@@ -35,6 +35,8 @@ public:
     QLabel* imageView() const { return m_imageView; }
 
     void requestVersionInfo();
+    // True from the version request until its reply has been handled.
+    bool isCheckingVersion() const;
     // "2.3.1" -> 2003001: part 0 times 1,000,000, part 1 times 1,000, later parts as they are; each
     // part by its leading digits.
     static qint64 versionStrToInteger(const QString& version);

@@ -8,6 +8,7 @@
 #include "base/session/UserInfoModel.h"
 #include "base/uikit/KZExtension.h"
 #include "platform/core/AppConfig.h"
+#include "platform/ui/Images.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/web/WebBridgeScheme.h"
@@ -78,6 +79,10 @@ void JSInteractionClass::transactionWithURLMessage(const QString& url, platform:
         logout();
     } else if (is(name, "jump/help")) {
         AccountViewController::securityCenterGotoJSAction(QStringLiteral("jump/help"));
+    } else if (is(name, "ShareBtn")) {
+        showShareButton(JSRequestDict);
+    } else if (is(name, "ShareTo")) {
+        goToShareView(JSRequestDict);
     }
 }
 
@@ -190,6 +195,24 @@ void JSInteractionClass::goToAccount() {
         return;
     if (auto* account = qobject_cast<AccountViewController*>(navigation->viewControllers().first()))
         account->resetUrl();
+}
+
+void JSInteractionClass::showShareButton(const QMap<QString, QString>& request) {
+    if (!webVc)
+        return;
+    webVc->setRightBarButtonShareDict(request);
+    QPointer<WebViewController> container = webVc;
+    webVc->rightBarButtomItemWithImage(platform::Images::named(QStringLiteral("share_icon.png")), [container] {
+        if (container)
+            container->shareButtonPressed();
+    });
+}
+
+void JSInteractionClass::goToShareView(const QMap<QString, QString>& request) {
+    if (!webVc)
+        return;
+    webVc->setRightBarButtonShareDict(request);
+    webVc->showShareManagerViewDict(request);
 }
 
 void JSInteractionClass::popToManageMoney() {

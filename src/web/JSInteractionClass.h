@@ -48,6 +48,10 @@ public:
 
     void goToFinancing();
     void goToAccount();
+    // "ShareBtn": the container keeps the request and shows a share button that uses it.
+    void showShareButton(const QMap<QString, QString>& request);
+    // "ShareTo": the container keeps the request and shares at once.
+    void goToShareView(const QMap<QString, QString>& request);
     static void popToManageMoney();
 
     // Between the "vrealname" page's first encounter outside the home tab and its second.

@@ -1,6 +1,9 @@
 #include "WebViewController.h"
 
+#include "BridgeCallbackScript.h"
 #include "BridgeUrlParser.h"
+#include "base/models/JsonRead.h"
+#include "base/models/KZExtensionString.h"
 #include "base/session/UserInfoModel.h"
 #include "base/uikit/KZExtension.h"
 #include "base/uikit/NetworkErrorView.h"
@@ -14,7 +17,10 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/web/WebBridgeScheme.h"
+#include "share/ShareManager.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
@@ -265,6 +271,86 @@ void WebViewController::didFailLoadWithError(const platform::WebLoadError& error
 void WebViewController::JSJSInteractionCallBackToWebViewWithJS(const QString& js) {
     if (m_webView)
         m_webView->evaluateJavaScript(js);
+}
+
+void WebViewController::shareButtonPressed() {
+    showShareManagerViewDict(m_rightBarButtonShareDict);
+}
+
+QStringList WebViewController::sharePlatformNames(const QString& platform, bool qqInstalled, bool wechatInstalled) {
+    const QStringList tokens = platform.split(QLatin1Char('|'));
+    QStringList names;
+    if (tokens.contains(QLatin1String("ALL"))) {
+        if (qqInstalled)
+            names << QStringLiteral("qq");
+        names << QStringLiteral("sina");
+        if (wechatInstalled)
+            names << QStringLiteral("wxtimeline") << QStringLiteral("wxsession");
+        return names;
+    }
+    for (const QString& token : tokens) {
+        if (token == u"QQ" && qqInstalled)
+            names << QStringLiteral("qq");
+        else if (token == u"SINA")
+            names << QStringLiteral("sina");
+        else if (token == u"WEIXIN" && wechatInstalled)
+            names << QStringLiteral("wxsession");
+        else if (token == u"WEIXIN_CIRCLE" && wechatInstalled)
+            names << QStringLiteral("wxtimeline");
+    }
+    return names;
+}
+
+void WebViewController::showShareManagerViewDict(const QMap<QString, QString>& dict) {
+    QJsonObject content;
+    if (const std::optional<QJsonValue> parsed = KZExtension::dictionaryWithJsonString(
+            KZExtension::URLDecodedString(dict.value(QStringLiteral("shareContent")))))
+        content = parsed->toObject();
+    const auto member = [&content](const char* key) {
+        return JsonRead::text(content, QLatin1String(key)).value_or(QString());
+    };
+    const QStringList names =
+        sharePlatformNames(KZExtension::URLDecodedString(dict.value(QStringLiteral("platform"))),
+                           platform::ShareClient::isQQInstalled(), platform::ShareClient::isWXAppInstalled());
+    // The answer goes to the function this request named, on the page that asked, and only while
+    // both are still there.
+    const QString callback = KZExtension::URLDecodedString(dict.value(QStringLiteral("callback")));
+    const QUrl page = m_webView ? m_webView->url() : QUrl();
+    QPointer<WebViewController> self(this);
+    ShareManager::defaultManager()->showSheetViewInTarget(
+        this, member("detailTitle"), member("imageUrl"), member("url"), member("title"), names, {},
+        [self, callback, page](const platform::ShareClient::Response& response) {
+            if (self)
+                self->shareDidFinish(response, callback, page);
+        });
+}
+
+std::optional<QString> WebViewController::shareResultScript(const QString& callback,
+                                                            const platform::ShareClient::Response& response) {
+    if (!BridgeCallbackScript::isCallbackName(callback))
+        return std::nullopt;
+    // The first platform of the answer; a cancelled share answers with none.
+    const QString platform = response.data.isEmpty() ? QString() : response.data.firstKey();
+    const QString result =
+        response.responseCode == platform::ShareClient::kSuccess ? QStringLiteral("1") : QStringLiteral("0");
+    // The name as a JSON string literal: ["sina"] without its brackets.
+    const QString quoted =
+        QString::fromUtf8(QJsonDocument(QJsonArray{platform}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    return callback + QLatin1Char('(') + quoted + QLatin1Char(',') + result + QLatin1Char(')');
+}
+
+void WebViewController::shareDidFinish(const platform::ShareClient::Response& response, const QString& callback,
+                                       const QUrl& page) {
+    const std::optional<QString> script = shareResultScript(callback, response);
+    if (!script) {
+        qCInfo(lcWebContainer) << "share answered nobody: no usable callback name";
+        return;
+    }
+    if (!m_webView || m_webView->url() != page) {
+        qCInfo(lcWebContainer) << "share answered nobody: the page has gone";
+        return;
+    }
+    JSJSInteractionCallBackToWebViewWithJS(*script);
 }
 
 bool WebViewController::isSiteUrl(const QString& url) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JSInteractionClass.h"
+#include "platform/ui/ShareClient.h"
 #include "platform/ui/ViewController.h"
 #include "platform/web/WebView.h"
 
@@ -64,6 +65,17 @@ public:
 
     void JSJSInteractionCallBackToWebViewWithJS(const QString& js) override;
 
+    // Shares with the request the page's "ShareBtn" left in rightBarButtonShareDict.
+    void shareButtonPressed();
+    // A share request (the bridge's query dictionary): the platforms it allows and the desktop can
+    // serve, handed to ShareManager; the result goes to the page function the request named.
+    void showShareManagerViewDict(const QMap<QString, QString>& dict);
+    // The share client's platform names for the request's "platform" tokens ("QQ|SINA", "ALL").
+    static QStringList sharePlatformNames(const QString& platform, bool qqInstalled, bool wechatInstalled);
+    // The page's answer to a share: callback("platform",1) for a share handed over, else 0.
+    static std::optional<QString> shareResultScript(const QString& callback,
+                                                    const platform::ShareClient::Response& response);
+
     // The entry decision for every navigation of the web view: true when it may load here.
     bool shouldStartLoad(const platform::WebNavigation& navigation);
 
@@ -78,6 +90,8 @@ protected:
     virtual void webViewDidStartLoad() {}
     virtual void webViewDidFinishLoad();
     virtual void didFailLoadWithError(const platform::WebLoadError& error);
+    // The share client's completion for a request made on `page` that named `callback`.
+    void shareDidFinish(const platform::ShareClient::Response& response, const QString& callback, const QUrl& page);
 
 private:
     bool isSiteUrl(const QString& url) const;

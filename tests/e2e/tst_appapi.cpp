@@ -121,7 +121,7 @@ class AppApiTest : public QObject {
         rec.install(*api);
         api->startRequest();
         // The other callbacks run right after finish, from the same reply.
-        if (!QTest::qWaitFor([&] { return rec.events.contains("finish"); }))
+        if (!test::waitUntil([&] { return rec.events.contains("finish"); }))
             return {};
         const QJsonArray log = m_sandbox.requestsTo(kFeedbackPath);
         return log.isEmpty() ? QJsonObject() : log.last().toObject();

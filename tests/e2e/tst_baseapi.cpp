@@ -178,6 +178,21 @@ private slots:
                                                    << "error: " + BaseApi::kNetworkErrorText;
         QTest::newRow("HTTP 404") << reply("", 404) << ""
                                   << "error: " + BaseApi::kNetworkErrorText;
+        // A body that stops short of its framing is no reply, even when what came parses.
+        const QString whole = R"({"code":0,"data":"part"})";
+        const QString padded = whole + QString(40, QLatin1Char(' '));
+        for (const bool chunked : {false, true}) {
+            const QString how = chunked ? " in chunks" : " with a length";
+            QTest::newRow(qPrintable("body cut off" + how))
+                << QJsonObject{{"body", padded}, {"truncateAt", 10}, {"chunked", chunked}} << ""
+                << "error: " + BaseApi::kNetworkErrorText;
+            QTest::newRow(qPrintable("body cut off after a whole JSON text" + how))
+                << QJsonObject{{"body", padded}, {"truncateAt", whole.size()}, {"chunked", chunked}} << ""
+                << "error: " + BaseApi::kNetworkErrorText;
+            QTest::newRow(qPrintable("body whole" + how))
+                << QJsonObject{{"body", padded}, {"truncateAt", padded.size()}, {"chunked", chunked}} << ""
+                << R"(success: json "part")";
+        }
         QTest::newRow("connection reset") << QJsonObject{{"reset", true}} << ""
                                           << "error: " + BaseApi::kNetworkErrorText;
         QTest::newRow("connection refused") << QJsonObject{{"port", "closed"}} << ""

@@ -179,6 +179,8 @@ private slots:
                 y += 40;
             }
             for (int r = 0; r < plan[s].size(); ++r) {
+                // Only the rows near the visible part of the list have cells: bring each into view.
+                m_home->scrollToRow(s, r);
                 QWidget* cell = m_home->cellAt(s, r);
                 QVERIFY2(cell, qPrintable(QString("%1/%2").arg(s).arg(r)));
                 QCOMPARE(cell->objectName(), plan[s][r]);

@@ -5,42 +5,57 @@
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 using vexlo::UserInfoModel;
 using vexlo::platform::SecureStore;
 
 namespace {
 
+using State = SecureStore::State;
+
 // The child side: one store operation in a fresh process, its outcome on stdout.
 //   --child-read KEY | --child-write KEY VALUE | --child-remove KEY | --child-ppu | --child-logout
+// A read prints the key's state as loaded ("known", "not found", "unknown") and its value; a write or
+// removal prints the keyring's answer ("ok", "unavailable", ...).
 int childMain(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const QString mode = args.value(0);
-    SecureStore::Result result;
+    auto print = [](const char* status, const QString& value) {
+        std::printf("%s\n%s", status, value.toUtf8().constData());
+        QCoreApplication::exit(0);
+    };
+    auto printResult = [print](const SecureStore::Result& r) { print(SecureStore::statusName(r.status), {}); };
     if (mode == QLatin1String("--child-read")) {
-        result = SecureStore::read(args.value(1));
+        const QString key = args.value(1);
+        SecureStore::preload(
+            {key}, [print, key] { print(SecureStore::stateName(SecureStore::state(key)), SecureStore::value(key)); });
     } else if (mode == QLatin1String("--child-write")) {
-        result = SecureStore::write(args.value(1), args.value(2));
+        SecureStore::write(args.value(1), args.value(2), printResult);
     } else if (mode == QLatin1String("--child-remove")) {
-        result = SecureStore::remove(args.value(1));
+        SecureStore::remove(args.value(1), printResult);
     } else if (mode == QLatin1String("--child-ppu")) {
-        result = {SecureStore::Status::Ok, UserInfoModel::defaultUser()->userPPU(), {}};
+        UserInfoModel::loadSession([print] {
+            print(SecureStore::stateName(SecureStore::state(QString::fromLatin1(UserInfoModel::kPPUKey))),
+                  UserInfoModel::defaultUser()->userPPU());
+        });
     } else if (mode == QLatin1String("--child-logout")) {
-        UserInfoModel::clearUserLoginInfoPPUAndCookie();
-        result = {SecureStore::Status::Ok, {}, {}};
+        UserInfoModel::clearUserLoginInfoPPUAndCookie([print](bool ok) { print(ok ? "ok" : "failed", {}); });
     } else {
         return 64;
     }
-    std::printf("%s\n%s", SecureStore::statusName(result.status), result.value.toUtf8().constData());
-    return 0;
+    return app.exec();
 }
 
 struct ChildOutcome {
@@ -74,6 +89,38 @@ QString uniqueKey(const char* what) {
     return QStringLiteral("test-%1-%2").arg(QLatin1String(what), QUuid::createUuid().toString(QUuid::Id128));
 }
 
+// The keyring's answer to a write or removal made in this process.
+SecureStore::Result waitFor(const std::function<void(SecureStore::Completion)>& op) {
+    std::optional<SecureStore::Result> answer;
+    QEventLoop loop;
+    op([&](const SecureStore::Result& r) {
+        answer = r;
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    if (!answer)
+        loop.exec();
+    return answer.value_or(SecureStore::Result{SecureStore::Status::Failed, {}, QStringLiteral("no answer")});
+}
+
+SecureStore::Result writeNow(const QString& key, const QString& value) {
+    return waitFor([&](SecureStore::Completion done) { SecureStore::write(key, value, std::move(done)); });
+}
+
+SecureStore::Result removeNow(const QString& key) {
+    return waitFor([&](SecureStore::Completion done) { SecureStore::remove(key, std::move(done)); });
+}
+
+// Loads the key afresh, as a new run would.
+State loadNow(const QString& key) {
+    SecureStore::forgetLoaded();
+    QEventLoop loop;
+    SecureStore::preload({key}, [&] { loop.quit(); });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return SecureStore::state(key);
+}
+
 } // namespace
 
 class TestSecureStoreKeyring : public QObject {
@@ -91,16 +138,16 @@ private slots:
         REQUIRE_KEYRING();
         QFETCH(QString, value);
         const QString key = uniqueKey("roundtrip");
-        const auto written = SecureStore::write(key, value);
+        const auto written = writeNow(key, value);
         QVERIFY2(written.ok(), qPrintable(written.error));
 
         ChildOutcome child = runChild({QStringLiteral("--child-read"), key});
-        QCOMPARE(child.status, QStringLiteral("ok"));
+        QCOMPARE(child.status, QStringLiteral("known"));
         QCOMPARE(child.value, value);
 
         // Removal is seen the same way; removing what is gone does nothing and succeeds.
-        QVERIFY(SecureStore::remove(key).ok());
-        QVERIFY(SecureStore::remove(key).ok());
+        QVERIFY(removeNow(key).ok());
+        QVERIFY(removeNow(key).ok());
         child = runChild({QStringLiteral("--child-read"), key});
         QCOMPARE(child.status, QStringLiteral("not found"));
         QVERIFY(child.value.isEmpty());
@@ -111,10 +158,9 @@ private slots:
         const QString key = uniqueKey("from-child");
         const QString value = QUuid::createUuid().toString();
         QCOMPARE(runChild({QStringLiteral("--child-write"), key, value}).status, QStringLiteral("ok"));
-        const auto read = SecureStore::read(key);
-        QCOMPARE(read.status, SecureStore::Status::Ok);
-        QCOMPARE(read.value, value);
-        QVERIFY(SecureStore::remove(key).ok());
+        QCOMPARE(loadNow(key), State::Known);
+        QCOMPARE(SecureStore::value(key), value);
+        QVERIFY(removeNow(key).ok());
     }
 
     // No session bus: every operation fails honestly, and the secret lands in no file.
@@ -137,8 +183,10 @@ private slots:
         const ChildOutcome write = runChild({QStringLiteral("--child-write"), key, value}, env);
         QCOMPARE(write.status, QStringLiteral("unavailable"));
         const ChildOutcome read = runChild({QStringLiteral("--child-read"), key}, env);
-        QCOMPARE(read.status, QStringLiteral("unavailable")); // not "not found": the store is missing
-        QCOMPARE(runChild({QStringLiteral("--child-ppu")}, env).value, QString());
+        QCOMPARE(read.status, QStringLiteral("unknown")); // not "not found": the store is missing
+        const ChildOutcome ppu = runChild({QStringLiteral("--child-ppu")}, env);
+        QCOMPARE(ppu.status, QStringLiteral("unknown"));
+        QCOMPARE(ppu.value, QString());
 
         QDirIterator it(home.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -147,22 +195,33 @@ private slots:
                 QVERIFY2(!file.readAll().contains(value.toUtf8()), qPrintable(file.fileName()));
         }
         if (inKeyring())
-            QCOMPARE(SecureStore::read(key).status, SecureStore::Status::NotFound);
+            QCOMPARE(loadNow(key), State::NotFound);
     }
 
     void ticketSurvivesARestart() {
         REQUIRE_KEYRING();
         UserInfoModel* user = UserInfoModel::defaultUser();
         const QString ticket = QStringLiteral("PPU-") + QUuid::createUuid().toString(QUuid::Id128);
-        user->setUserPPU(ticket);
+        bool stored = false;
+        bool answered = false;
+        user->setUserPPU(ticket, [&](bool ok) {
+            stored = ok;
+            answered = true;
+        });
+        QCOMPARE(user->userPPU(), ticket); // at once, before the keyring answers
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 60000);
+        QVERIFY(stored);
         ChildOutcome child = runChild({QStringLiteral("--child-ppu")});
-        QCOMPARE(child.status, QStringLiteral("ok"));
+        QCOMPARE(child.status, QStringLiteral("known"));
         QCOMPARE(child.value, ticket);
 
-        // Log-out in another run removes it for this one as well.
+        // Log-out in another run removes it for the next run as well.
         QCOMPARE(runChild({QStringLiteral("--child-logout")}).status, QStringLiteral("ok"));
+        QCOMPARE(loadNow(QString::fromLatin1(UserInfoModel::kPPUKey)), State::NotFound);
         QVERIFY(user->userPPU().isEmpty());
-        QCOMPARE(runChild({QStringLiteral("--child-ppu")}).value, QString());
+        child = runChild({QStringLiteral("--child-ppu")});
+        QCOMPARE(child.status, QStringLiteral("not found"));
+        QCOMPARE(child.value, QString());
     }
 };
 

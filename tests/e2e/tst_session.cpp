@@ -123,16 +123,24 @@ private slots:
     }
 
     void ticketIsReadFromTheStore() {
+        const QString key = QStringLiteral("ppu");
         login(QStringLiteral("T-read-1"));
         QCOMPARE(user()->userPPU(), QStringLiteral("T-read-1"));
-        QCOMPARE(SecureStore::read(QStringLiteral("ppu")).value, QStringLiteral("T-read-1"));
+        QTRY_COMPARE(SecureStore::memoryBackendValue(key).value_or(QString()), QStringLiteral("T-read-1"));
         user()->removeUserPPU();
         QVERIFY(user()->userPPU().isEmpty());
-        QCOMPARE(SecureStore::read(QStringLiteral("ppu")).status, SecureStore::Status::NotFound);
-        // An entry removed behind the model's back is gone for it too.
+        QTRY_VERIFY(!SecureStore::memoryBackendValue(key));
+        // The next run loads what the store holds.
         login(QStringLiteral("T-read-2"));
-        QVERIFY(SecureStore::remove(QStringLiteral("ppu")).ok());
+        QTRY_VERIFY(SecureStore::memoryBackendValue(key));
+        SecureStore::forgetLoaded();
         QVERIFY(user()->userPPU().isEmpty());
+        QVERIFY(!user()->ticketKnown());
+        bool loaded = false;
+        UserInfoModel::loadSession([&] { loaded = true; });
+        QTRY_VERIFY(loaded);
+        QVERIFY(user()->ticketKnown());
+        QCOMPARE(user()->userPPU(), QStringLiteral("T-read-2"));
     }
 
     // Without a Secret Service the ticket cannot be kept for the next run, but this run stays signed in
@@ -300,7 +308,7 @@ private slots:
         UserInfoModel::clearUserLoginInfoPPUAndCookie();
 
         QVERIFY(user()->userPPU().isEmpty());
-        QCOMPARE(SecureStore::read(QStringLiteral("ppu")).status, SecureStore::Status::NotFound);
+        QTRY_VERIFY(!SecureStore::memoryBackendValue(QStringLiteral("ppu")));
         QVERIFY(user()->isFirstRegister().isEmpty());
         QVERIFY(CookieStore::allCookies().isEmpty());
         QVERIFY(m_sink.held.isEmpty());

@@ -35,7 +35,7 @@ namespace {
 constexpr int kLoadMs = test::kPageLoadMs;
 
 bool waitLoaded(WebViewController* container) {
-    return QTest::qWaitFor([&] { return container && !container->isFirstRequest(); }, kLoadMs);
+    return test::waitUntil([&] { return container && !container->isFirstRequest(); }, kLoadMs);
 }
 
 } // namespace

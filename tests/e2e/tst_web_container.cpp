@@ -74,7 +74,7 @@ private:
     WebViewController* open(const QString& url) { return WebViewController::openWebViewWithURL(url, m_root); }
 
     static bool waitLoaded(WebViewController* container) {
-        return QTest::qWaitFor([&] { return container && !container->isFirstRequest(); }, kLoadMs);
+        return test::waitUntil([&] { return container && !container->isFirstRequest(); }, kLoadMs);
     }
 
 private slots:
@@ -215,8 +215,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_sandbox.requestsTo("/help/faq/").size() >= 2, kLoadMs);
         QPointer<QWidget> leavingView = leaving->view();
         m_navigation->popViewController(false);
-        QTest::qWait(300);
-        QVERIFY(!leavingView || !errorView(leaving));
+        QVERIFY(!errorView(leaving));
+        // The hanging load ends while the container goes: it must not show an error view on the way.
+        QTRY_VERIFY(!leavingView);
     }
 
     void backWalksHistoryThenPops() {
@@ -314,9 +315,11 @@ private slots:
     void pagesCannotLeaveTheWeb() {
         WebViewController* container = open(site("/help/faq/"));
         QVERIFY(waitLoaded(container));
-        container->webView()->evaluateJavaScript("location.href = 'file:///etc/hostname'");
-        QTest::qWait(500);
-        QCOMPARE(container->webView()->url().path(), QString("/help/faq/"));
+        evaluate(container->webView(), "location.href = 'file:///etc/hostname'");
+        // A page loaded after the attempt shows it was decided: the history holds no third entry.
+        container->webView()->evaluateJavaScript(QStringLiteral("location.href = '%1'").arg(site("/help/faq2/")));
+        QTRY_COMPARE_WITH_TIMEOUT(container->webView()->url().path(), QString("/help/faq2/"), kLoadMs);
+        QCOMPARE(evaluate(container->webView(), "String(history.length)"), QString("2"));
         QVERIFY(!errorView(container));
     }
 };

@@ -13,6 +13,7 @@
 // The sanitizer build has no web engine; there this test has nothing to run.
 #ifdef QT_WEBENGINECORE_LIB
 #include "platform/web/WebCookieSink.h"
+#include "platform/web/WebEngineStart.h"
 
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
@@ -37,6 +38,8 @@ class TestWebCookies : public QObject {
 private slots:
     void initTestCase() {
         SecureStore::useMemoryBackend();
+        // Brought up as a first web view would: the sink below waits for it.
+        vexlo::platform::WebEngineStart::start();
         connect(engineStore(), &QWebEngineCookieStore::cookieAdded, this,
                 [this](const QNetworkCookie& c) { m_engine.insert(c.name(), c); });
         connect(engineStore(), &QWebEngineCookieStore::cookieRemoved, this, [this](const QNetworkCookie& c) {

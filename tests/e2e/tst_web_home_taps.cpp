@@ -40,8 +40,11 @@ private:
         const auto& plan = m_home->cellNameArray();
         for (int s = 0; s < plan.size(); ++s) {
             for (int r = 0; r < plan[s].size(); ++r) {
-                if (plan[s][r] == name && nth-- == 0)
+                if (plan[s][r] == name && nth-- == 0) {
+                    // Rows have cells only near the visible part of the list.
+                    m_home->scrollToRow(s, r);
                     return qobject_cast<Cell*>(m_home->cellAt(s, r));
+                }
             }
         }
         return nullptr;

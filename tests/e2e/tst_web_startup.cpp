@@ -1,6 +1,6 @@
 // Start-up against the sandbox: the launch screen first, the tab bar after the zero-delay hop, the
 // web user agent registered (not stored) with its suffix once; and the real executable reaching its
-// home page. The delegate sets the user agent, which starts the web engine.
+// home page. The delegate registers the user agent without starting the web engine.
 #include "home/ManageMoneyViewController.h"
 #include "platform/core/Analytics.h"
 #include "platform/core/Defaults.h"
@@ -93,7 +93,10 @@ private slots:
         app.start(VEXLO_APP_BIN, {"--marks", "--quit-when-ready"});
         QVERIFY2(app.waitForFinished(60000), "the app did not quit by itself");
         const QString out = QString::fromUtf8(app.readAllStandardOutput());
+        const QString err = QString::fromUtf8(app.readAllStandardError());
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        // No warning of our own making, at start or at exit.
+        QVERIFY2(!err.contains(QLatin1String("QObject::connect")), qPrintable(err));
         QCOMPARE(app.exitCode(), 0);
         const qsizetype tabbar = out.indexOf("mark tabbar ");
         const qsizetype ready = out.indexOf("mark home_ready ");

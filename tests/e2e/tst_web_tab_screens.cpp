@@ -61,17 +61,19 @@ private slots:
         // The page's own title (Chinese) once it has loaded; before that the engine gives the address.
         const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
         QTRY_VERIFY_WITH_TIMEOUT(page->webView()->title().contains(chinese), 20000);
-        QTest::qWait(800); // let the engine paint before the picture is taken
-
-        const QImage shot = window.grab().toImage();
+        // Not a blank page: once the engine has painted, the content area holds more than one colour.
+        QImage shot;
+        const auto painted = [&] {
+            shot = window.grab().toImage();
+            QSet<QRgb> colours;
+            for (int y = 60; y < shot.height() - 60; y += 7)
+                for (int x = 0; x < shot.width(); x += 7)
+                    colours.insert(shot.pixel(x, y));
+            return colours.size() > 3;
+        };
+        QVERIFY2(test::waitUntil(painted, 20000), "the page area is blank");
         const QString dir = qEnvironmentVariable("VEXLO_SCREENSHOT_DIR", QDir::currentPath());
         QVERIFY(shot.save(dir + QLatin1Char('/') + file));
-        // Not a blank page: the content area holds more than one colour.
-        QSet<QRgb> colours;
-        for (int y = 60; y < shot.height() - 60; y += 7)
-            for (int x = 0; x < shot.width(); x += 7)
-                colours.insert(shot.pixel(x, y));
-        QVERIFY2(colours.size() > 3, "the page area is blank");
         window.setRootViewController(nullptr);
         // The released tab bar goes on the next turn of the event loop, while the app still exists.
         QCoreApplication::sendPostedEvents();

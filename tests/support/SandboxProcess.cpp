@@ -182,6 +182,11 @@ bool SandboxProcess::setHomeData(const QJsonObject& data) {
     return call("POST", QStringLiteral("/_sandbox/home"), data).toObject().value(QStringLiteral("ok")).toBool();
 }
 
+bool SandboxProcess::seedHome(int products, int banners) {
+    const QJsonObject body{{QStringLiteral("products"), products}, {QStringLiteral("banners"), banners}};
+    return call("POST", QStringLiteral("/_sandbox/home/seed"), body).toObject().value(QStringLiteral("ok")).toBool();
+}
+
 QString SandboxProcess::makeTicket(const QString& phone, const QString& password) {
     const QJsonObject body{{QStringLiteral("phone"), phone}, {QStringLiteral("password"), password}};
     return call("POST", QStringLiteral("/_sandbox/ticket"), body).toObject().value(QStringLiteral("ppu")).toString();

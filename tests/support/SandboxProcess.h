@@ -37,7 +37,10 @@ public:
     // Test hooks; synchronous (a local event loop over a manager of their own that trusts caFile()).
     QJsonArray requestLog();
     void clearLog();
-    // {"status", "body", "contentType", "delayMs", "hang", "reset", "times"} for requests to `path` on any host.
+    // {"status", "body", "contentType", "delayMs", "hang", "reset", "times"} for requests to `path` on any host;
+    // also "location" (a redirect, 302 unless "status" says otherwise), "truncateAt" (only that many bytes
+    // of the body, then a clean close), "trickleMs" (the body a byte at a time), "msgBytes" (a body
+    // {"code":1,"msg":…} with that much text) and "chunked" (no Content-Length).
     // Qt resends a request whose connection closed before any answer (up to three times), so a "reset"
     // limited by "times" may go unnoticed; and with HTTP/2 allowed, Qt 6.4 never finishes such a reply.
     bool setFault(const QString& path, const QJsonObject& fault);
@@ -49,6 +52,8 @@ public:
     bool setVersion(const QJsonObject& record);
     // The "data" "/api/cfloanmoney/show" serves from now on (addresses may use "@WEB@" for the web base).
     bool setHomeData(const QJsonObject& data);
+    // The seeded home page grown to that many products and banners (-1 keeps the seed's list).
+    bool seedHome(int products, int banners);
     // A valid ticket for the user, who is made with that password when missing.
     QString makeTicket(const QString& phone, const QString& password);
     // The plain text of a "password"/"mobile" value as the client encrypted it.

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QtTest/qtestcase.h>
+
+#include <functional>
 
 namespace vexlo::test {
 
@@ -8,24 +11,49 @@ namespace vexlo::test {
 // files nor each other's. Call before QApplication is made (see VEXLO_TEST_MAIN).
 void isolateEnvironment();
 
+// Handles events until `predicate` holds or `timeoutMs` has passed; true when it holds. The
+// predicate is checked after every pass of events (a pass blocks until events come), so a wait ends
+// as soon as the awaited event is handled. QTest::qWaitFor sleeps 10 ms between event passes, which
+// turns every round trip of the web engine or the network thread into a 10 ms stall.
+bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);
+
+// Handles every event posted to the main thread before this call (and whatever those post in turn
+// up to `rounds` times): a marker goes through the same queue, and its arrival proves the earlier
+// ones ran. Use it where a test shows that something did NOT happen after an action.
+bool drainPostedEvents(int rounds = 3);
+
+namespace detail {
+// The waiting behind QTRY_*: the milliseconds spent.
+int tryLoop(const std::function<bool()>& predicate, int timeoutMs);
+} // namespace detail
+
 } // namespace vexlo::test
 
+// QTRY_* of Qt 6.4 waits with QTest::qWait, which sleeps between event passes like qWaitFor. Every
+// test includes this header, so its QTRY_* wait through waitUntil instead. The macro keeps Qt's
+// contract: it declares qt_test_i, the time waited, for the timeout message.
+#undef QTRY_LOOP_IMPL
+#define QTRY_LOOP_IMPL(expr, timeoutValue, step)                                                                       \
+    (void)(step);                                                                                                      \
+    const int qt_test_i = vexlo::test::detail::tryLoop(                                                                \
+        [&]() -> bool { return (expr) || (QTest::runningTest() && QTest::currentTestFailed()); }, timeoutValue);
+
 // QTEST_MAIN with an isolated environment.
-#define VEXLO_TEST_MAIN(TestObject)                                                                            \
-    int main(int argc, char** argv) {                                                                          \
-        vexlo::test::isolateEnvironment();                                                                     \
-        QApplication app(argc, argv);                                                                          \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                               \
-        TestObject tc;                                                                                         \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                             \
-        return QTest::qExec(&tc, argc, argv);                                                                  \
+#define VEXLO_TEST_MAIN(TestObject)                                                                                    \
+    int main(int argc, char** argv) {                                                                                  \
+        vexlo::test::isolateEnvironment();                                                                             \
+        QApplication app(argc, argv);                                                                                  \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
     }
 
-#define VEXLO_TEST_CORE_MAIN(TestObject)                                                                       \
-    int main(int argc, char** argv) {                                                                          \
-        vexlo::test::isolateEnvironment();                                                                     \
-        QCoreApplication app(argc, argv);                                                                      \
-        TestObject tc;                                                                                         \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                             \
-        return QTest::qExec(&tc, argc, argv);                                                                  \
+#define VEXLO_TEST_CORE_MAIN(TestObject)                                                                               \
+    int main(int argc, char** argv) {                                                                                  \
+        vexlo::test::isolateEnvironment();                                                                             \
+        QCoreApplication app(argc, argv);                                                                              \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
     }

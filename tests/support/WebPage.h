@@ -10,6 +10,9 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <memory>
+#include <optional>
+
 namespace vexlo::test {
 
 inline constexpr int kPageLoadMs = 20000;
@@ -26,36 +29,29 @@ inline QString logHeader(const QJsonObject& entry, const QString& name) {
 
 // The script's result as text, waiting for it.
 inline QString evaluate(platform::WebView* view, const QString& script) {
-    QString value;
-    bool done = false;
-    view->evaluateJavaScript(script, [&](const QVariant& result) {
-        value = result.toString();
-        done = true;
-    });
-    QTest::qWaitFor([&] { return done; }, kPageLoadMs);
-    return value;
+    // Shared: a result that comes after a timed-out wait still has somewhere to go.
+    auto value = std::make_shared<std::optional<QString>>();
+    view->evaluateJavaScript(script, [value](const QVariant& result) { *value = result.toString(); });
+    waitUntil([&] { return value->has_value(); }, kPageLoadMs);
+    return value->value_or(QString());
 }
 
 // A user's click on an element of the page (script clicks carry no user gesture, and the engine
 // then skips their history entries on the way back).
 inline bool clickElement(platform::WebView* view, const QString& id) {
-    QVariantList center;
-    bool done = false;
+    auto center = std::make_shared<std::optional<QVariantList>>();
     view->evaluateJavaScript(
         QStringLiteral("(function() { var r = document.getElementById('%1').getBoundingClientRect();"
                        " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
             .arg(id),
-        [&](const QVariant& result) {
-            center = result.toList();
-            done = true;
-        });
-    if (!QTest::qWaitFor([&] { return done; }, kPageLoadMs) || center.size() != 2)
+        [center](const QVariant& result) { *center = result.toList(); });
+    if (!waitUntil([&] { return center->has_value(); }, kPageLoadMs) || (*center)->size() != 2)
         return false;
     QWidget* engineView = view->focusProxy();
     QWidget* render = engineView && engineView->focusProxy() ? engineView->focusProxy() : engineView;
     if (!render)
         return false;
-    const QPoint at(center.at(0).toInt(), center.at(1).toInt());
+    const QPoint at((*center)->at(0).toInt(), (*center)->at(1).toInt());
     QTest::mouseMove(render, at);
     QTest::mouseClick(render, Qt::LeftButton, {}, at);
     return true;

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 using namespace vexlo;
 
 namespace {
@@ -36,13 +38,14 @@ public:
         image.save(&buffer, "PNG");
         QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = server.nextPendingConnection()) {
-                auto* data = new QByteArray;
+                // Owned by the handler: a connection that closes before a whole request leaks nothing.
+                auto data = std::make_shared<QByteArray>();
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, data] {
                     data->append(socket->readAll());
                     if (!data->contains("\r\n\r\n"))
                         return;
                     answer(socket, *data);
-                    delete data;
+                    data->clear();
                 });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }

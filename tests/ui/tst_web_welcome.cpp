@@ -73,6 +73,8 @@ private:
     }
 
     bool versionRequested() { return !m_sandbox.requestsTo("/api/lastVersion").isEmpty(); }
+    // The reply has reached the launch screen and been acted on; an alert it raises is open by then.
+    bool versionAnswered() { return m_delegate && !m_delegate->welcome()->isCheckingVersion() && versionRequested(); }
 
 private slots:
     void initTestCase() {
@@ -181,8 +183,8 @@ private slots:
 
         QWidget* window = m_delegate->window();
         if (prompt.isEmpty()) {
-            QTRY_VERIFY(versionRequested());
-            QVERIFY2(!QTest::qWaitFor([&] { return shownAlert(window) != nullptr; }, 1000), "no prompt expected");
+            QTRY_VERIFY(versionAnswered());
+            QVERIFY2(!shownAlert(window), "no prompt expected");
         } else {
             QTRY_VERIFY(shownAlert(window));
             QMessageBox* alert = shownAlert(window);
@@ -218,8 +220,8 @@ private slots:
         QVERIFY(m_sandbox.setFault("/api/lastVersion", fault));
         launch();
         QTRY_VERIFY(tabBarIsRoot());
-        QTRY_VERIFY(versionRequested());
-        QVERIFY(!QTest::qWaitFor([&] { return shownAlert(m_delegate->window()) != nullptr; }, 1000));
+        QTRY_VERIFY(versionAnswered());
+        QVERIFY(!shownAlert(m_delegate->window()));
         QCOMPARE(m_continued->size(), 1);
         QVERIFY(m_delegate->welcome()->canDisappear());
     }
@@ -266,7 +268,8 @@ private slots:
         std::fprintf(stderr, "%s\n", kClickedMarker);
         std::fflush(stderr);
         QVERIFY(clickAlertButton(shownAlert(m_delegate->window()), WelcomeViewController::kCancelButton));
-        QTest::qWait(5000);
+        // The click's answer goes through the main queue: once that has run, the process should be gone.
+        QVERIFY(test::drainPostedEvents());
         QFAIL("the process is still running after the forced prompt was declined");
     }
 };

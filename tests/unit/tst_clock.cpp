@@ -64,7 +64,8 @@ private slots:
     void delayedPostFollowsTheClockAndItsContext() {
         int fired = 0;
         auto* context = new QObject;
-        MainQueue::after(1000, [&] { ++fired; }, context);
+        MainQueue::after(
+            1000, [&] { ++fired; }, context);
         MainQueue::after(1000, [&] { fired += 10; });
         m_clock.advance(999);
         QCOMPARE(fired, 0);

@@ -2,7 +2,11 @@
 
 #include "base/crypto/LoginPasswordEncryption.h"
 
+#include <QThreadPool>
+
 #include <openssl/crypto.h>
+
+#include <atomic>
 
 namespace vexlo::KZExtension {
 
@@ -26,6 +30,13 @@ std::optional<QString> encryption(const QString& text) {
     if (result != 0)
         return std::nullopt;
     return QString::fromLatin1(out, qsizetype(kEncryptedTextLength));
+}
+
+void warmEncryption() {
+    static std::atomic_bool started{false};
+    if (started.exchange(true))
+        return;
+    QThreadPool::globalInstance()->start([] { build_rsa_public_key(); });
 }
 
 } // namespace vexlo::KZExtension

@@ -33,9 +33,6 @@ int alphabetIndex(char c) {
     return -1;
 }
 
-struct PkeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
 struct PkeyCtxFree {
     void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
 };
@@ -194,6 +191,21 @@ long restore_rsa_public_key_pem(char* out, std::size_t out_size) {
     return static_cast<long>(length);
 }
 
+EVP_PKEY* build_rsa_public_key() {
+    // Restored and parsed once per process (parsing was nearly all of an encryption's time). The
+    // initialisation is thread-safe and the key is only read afterwards, which OpenSSL allows from
+    // any number of threads at once. It lives until the process ends.
+    static EVP_PKEY* const key = [] {
+        char pem[kScrambledKeyBytes];
+        if (restore_rsa_public_key_pem(pem, sizeof pem) < 0)
+            return static_cast<EVP_PKEY*>(nullptr);
+        EVP_PKEY* parsed = load_rsa_public_key(pem);
+        OPENSSL_cleanse(pem, sizeof pem);
+        return parsed;
+    }();
+    return key;
+}
+
 int encrypt_login_password(const char* text, char* out, std::size_t out_size) {
     if (!text || !out || out_size < kEncryptedTextLength + 1)
         return -1;
@@ -201,15 +213,12 @@ int encrypt_login_password(const char* text, char* out, std::size_t out_size) {
     if (length > kMaxPlainBytes)
         return -1;
 
-    char pem[kScrambledKeyBytes];
-    if (restore_rsa_public_key_pem(pem, sizeof pem) < 0)
-        return -1;
-    std::unique_ptr<EVP_PKEY, PkeyFree> key(load_rsa_public_key(pem));
+    EVP_PKEY* key = build_rsa_public_key();
     if (!key)
         return -1;
 
     unsigned char block[kRsaBlockSize + 1];
-    if (rsa_stream_encrypt(reinterpret_cast<const unsigned char*>(text), length, key.get(), block) != 0)
+    if (rsa_stream_encrypt(reinterpret_cast<const unsigned char*>(text), length, key, block) != 0)
         return -1;
     block[kRsaBlockSize] = 1;
 

@@ -6,8 +6,9 @@
 
 // The account service's password form: RSA (PKCS#1 v1.5) under its 1024-bit public key, the 128-byte
 // block XORed with a fixed 128-state stream cipher, one byte of value 1 appended, base64url text of
-// 172 characters. The service decrypts exactly this layout. Everything lives on the stack; no key or
-// state is kept between calls, so every function may run on any thread.
+// 172 characters. The service decrypts exactly this layout. The build's public key is parsed once per
+// process and only read afterwards; everything else lives on the stack and nothing else is kept
+// between calls, so every function may run on any thread.
 namespace vexlo {
 
 inline constexpr std::size_t kRsaBlockSize = 128;
@@ -40,6 +41,10 @@ long base64url_encode(const unsigned char* data, long count, char* out, std::siz
 // Returns the number of bytes written, or -1 for a character outside the alphabet, a lone last
 // character, or more bytes than `out_size`; it never writes past `out_size` nor reads past the NUL.
 long base64url_decode(const char* text, unsigned char* out, std::size_t out_size);
+
+// The build's public key, restored and parsed on the first call (thread-safe) and kept, read-only,
+// for the rest of the process; nullptr when it cannot be read. Not to be freed.
+EVP_PKEY* build_rsa_public_key();
 
 // The build's public key as PEM text with a NUL. Returns its length, or -1.
 long restore_rsa_public_key_pem(char* out, std::size_t out_size);

@@ -121,9 +121,13 @@ void BaseApi::startGetRequest() {
 }
 
 void BaseApi::sendExchange(const Sender& send) {
+    HttpClient& http = *HTTPManager();
+    // The reply is parsed once, in requestSuccess: the client's own JSON check would parse it again.
+    m_requireJson = http.requiresJson();
+    http.setRequireJson(false);
     // The client never reports from inside the call, so the id is known before any outcome.
     const OperationId id = send(
-        *HTTPManager(), [this](OperationId op, const QByteArray& body) { onExchangeSucceeded(op, body); },
+        http, [this](OperationId op, const QByteArray& body) { onExchangeSucceeded(op, body); },
         [this](OperationId op, const HttpError& error) { onExchangeFailed(op, error); });
     m_current = id;
     m_outstanding.insert(id);
@@ -152,7 +156,12 @@ void BaseApi::onExchangeFailed(OperationId id, const HttpError& error) {
         return;
     if (id == m_current) {
         m_current = 0;
-        requestFail(id, error);
+        if (error.code == HttpError::kDataLengthExceedsMaximum) {
+            // A reply too large to read is a server fault, read as an empty reply.
+            requestSuccess(id, QByteArray());
+        } else {
+            requestFail(id, error);
+        }
     } else {
         RequestUi::hideLoadingInKeyWindow();
         callFinish();
@@ -168,18 +177,22 @@ void BaseApi::releaseIfIdle() {
 }
 
 void BaseApi::requestSuccess(OperationId operation, const QByteArray& body) {
+    m_body = body;
+    m_result = parseJson(body);
+    if (m_requireJson && !body.trimmed().isEmpty() && !m_result.isObject() && !m_result.isArray()) {
+        requestFail(operation, HttpError{HttpError::kMalformedJson, 200, QStringLiteral("reply is not JSON")});
+        return;
+    }
     // A subclass may have ended the exchange already; finish runs once.
     if (m_isRequesting)
         setIsRequesting(false);
-    m_jsonString = QString::fromUtf8(body);
-    m_result = parseJson(body);
     if (FinishWithResultData(operation, m_result))
         return;
     readEnvelope(operation);
 }
 
 void BaseApi::readEnvelope(OperationId operation) {
-    if (m_jsonString.isEmpty() || !isUsableReply(m_result)) {
+    if (m_body.isEmpty() || !isUsableReply(m_result)) {
         qCDebug(lcNet) << "reply is empty or not an object";
         failWithErrorStr(operation, kServerErrorText);
         return;

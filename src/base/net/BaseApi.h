@@ -79,7 +79,8 @@ public:
     // Once `screen` is destroyed, the running exchange is cancelled and no callback runs again.
     void bindTo(const QObject* screen);
 
-    // A completed HTTP exchange (status 200-299) and a failed one.
+    // A completed HTTP exchange (status 200-299) and a failed one. A reply above the client's size
+    // limit arrives here as an empty body.
     virtual void requestSuccess(OperationId operation, const QByteArray& body);
     virtual void requestFail(OperationId operation, const platform::HttpError& error);
     // Storing false runs the finish callback, every time.
@@ -100,7 +101,7 @@ public:
     // Kept for callers; never sent.
     QVariantMap& requestHeader() { return m_requestHeader; }
     // The last reply, kept until the next one arrives (also after a failure reply).
-    QString jsonString() const { return m_jsonString; }
+    QString jsonString() const { return QString::fromUtf8(m_body); }
     // The last reply as an object; empty when it was no object. resultValue() is the reply as parsed.
     QJsonObject resultDict() const { return m_result.toObject(); }
     QJsonValue resultValue() const { return m_result; }
@@ -153,7 +154,8 @@ private:
     bool m_logResult = false;
     std::unique_ptr<platform::HttpClient> m_client;
     QByteArray m_responseData;
-    QString m_jsonString;
+    QByteArray m_body;
+    bool m_requireJson = false;
     QPointer<QObject> m_delegate;
     platform::HttpParams m_requestBody;
     QVariantMap m_requestHeader;

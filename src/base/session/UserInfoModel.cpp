@@ -43,9 +43,9 @@ UserInfoModel* UserInfoModel::defaultUser() {
     return user;
 }
 
-void UserInfoModel::clearUserLoginInfoPPUAndCookie() {
+void UserInfoModel::clearUserLoginInfoPPUAndCookie(StoreDone done) {
     UserInfoModel* user = defaultUser();
-    user->removeUserPPU();
+    user->removeUserPPU(std::move(done));
     user->setIsFirstRegister(QString());
     platform::CookieStore::deleteAllCookies();
 }
@@ -109,40 +109,33 @@ void UserInfoModel::setUserPPuAndCookieWithRequest(QNetworkRequest& request) {
 }
 
 QString UserInfoModel::userPPU() {
-    const SecureStore::Result result = SecureStore::read(kPPU);
-    switch (result.status) {
-    case SecureStore::Status::Ok:
-        m_userPPU = result.value;
-        break;
-    case SecureStore::Status::NotFound:
-        m_userPPU.clear();
-        break;
-    default:
-        // The store is out of reach: keep this run's session rather than log the user out silently.
-        break;
-    }
-    return m_userPPU;
+    return SecureStore::value(kPPU);
 }
 
-void UserInfoModel::setUserPPU(const QString& ppu) {
+bool UserInfoModel::ticketKnown() const {
+    return SecureStore::isKnown(kPPU);
+}
+
+void UserInfoModel::loadSession(std::function<void()> done, const QObject* context, const QStringList& moreKeys) {
+    SecureStore::preload(QStringList{kPPU} + moreKeys, std::move(done), context);
+}
+
+void UserInfoModel::setUserPPU(const QString& ppu, StoreDone done) {
+    auto report = [done = std::move(done)](const SecureStore::Result& result) {
+        if (done)
+            done(result.ok());
+    };
     if (ppu.isEmpty()) {
-        m_userPPU.clear();
-        const auto result = SecureStore::remove(kPPU);
-        if (!result.ok())
-            qCWarning(lcSession) << "the stored ticket could not be removed:" << SecureStore::statusName(result.status);
+        SecureStore::remove(kPPU, std::move(report));
         // A cookie left behind would keep the removed ticket signed in on the web pages.
         deletePPUCookie();
         return;
     }
-    m_userPPU = ppu;
-    const auto result = SecureStore::write(kPPU, ppu);
-    if (!result.ok())
-        qCWarning(lcSession) << "the ticket could not be stored:" << SecureStore::statusName(result.status);
+    SecureStore::write(kPPU, ppu, std::move(report));
 }
 
-void UserInfoModel::removeUserPPU() {
-    setUserPPU(QString());
-    SecureStore::remove(kPPU);
+void UserInfoModel::removeUserPPU(StoreDone done) {
+    setUserPPU(QString(), std::move(done));
 }
 
 void UserInfoModel::deletePPUCookie() {

@@ -4,11 +4,14 @@
 #include <QMap>
 #include <QNetworkCookie>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 class QNetworkRequest;
+class QObject;
 
 namespace vexlo {
 
@@ -24,11 +27,20 @@ public:
     static constexpr const char* kIsModifyGesPasswordKey = "isModifyGesPassword";
     static constexpr const char* kPPUCookieName = "PPU";
 
+    // Reports whether the secure store took a write or removal.
+    using StoreDone = std::function<void(bool ok)>;
+
     static UserInfoModel* defaultUser();
+
+    // Loads the ticket from the secure store once, at start-up, before anything asks for it; `done`
+    // runs later on the main thread (dropped when `context` is gone). Further secure keys a flow needs
+    // at once go in `moreKeys`.
+    static void loadSession(std::function<void()> done, const QObject* context = nullptr,
+                            const QStringList& moreKeys = {});
 
     // Log-out: the ticket, its cookie, "isRegister" and every cookie of both stores go; "username",
     // "isModifyGesPassword" and the gesture records stay.
-    static void clearUserLoginInfoPPUAndCookie();
+    static void clearUserLoginInfoPPUAndCookie(StoreDone done = {});
 
     // Before a web page loads: with a stored ticket the ticket cookie goes into the shared cookie
     // store, and a request to one of the service's own hosts over https gets the explicit header
@@ -44,12 +56,16 @@ public:
     // Puts the ticket cookie of the stored ticket into both cookie stores; false with no usable ticket.
     bool setPPUCookie();
 
-    // Read from the secure store on every call; empty when logged out. If the store cannot be read
-    // (no Secret Service), the ticket this process last stored or read is answered.
+    // From memory, as loaded at start-up or last set in this run; empty when logged out, and also
+    // while the keyring could not be read: ticketKnown() tells these apart.
     QString userPPU();
-    // An empty ticket removes the entry (and the ticket cookie).
-    void setUserPPU(const QString& ppu);
-    void removeUserPPU();
+    // False while the ticket is not loaded yet or the keyring could not be reached: then an empty
+    // userPPU() does not mean "logged out".
+    bool ticketKnown() const;
+    // In memory at once; `done` reports whether the keyring took it. An empty ticket removes the entry
+    // (and the ticket cookie).
+    void setUserPPU(const QString& ppu, StoreDone done = {});
+    void removeUserPPU(StoreDone done = {});
 
     QString userPhoneNumber() const;
     void setUserPhoneNumber(const QString& phoneNumber);
@@ -72,7 +88,6 @@ private:
     std::optional<QNetworkCookie> storedPPUCookie();
     static std::optional<QByteArray> headerFor(const QUrl& url, const QNetworkCookie& cookie);
 
-    QString m_userPPU;
     QMap<QString, QString> m_defaultVisitHost;
 };
 

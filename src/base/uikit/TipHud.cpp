@@ -6,7 +6,10 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vexlo {
 namespace {
@@ -57,13 +60,27 @@ TipHud::TipHud(QWidget* view)
     updateVisibility();
 }
 
+QString TipHud::boundedText(const QString& text) {
+    if (text.size() <= kMaxTextLength)
+        return text;
+    // Room for the ellipsis; never between the halves of a surrogate pair or a base and its marks.
+    // Only the head is examined: the finder's work grows with the length of its text.
+    const QString head = text.left(kMaxTextLength + 32);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, head);
+    finder.setPosition(kMaxTextLength - 1);
+    if (!finder.isAtBoundary())
+        finder.toPreviousBoundary();
+    const qsizetype cut = std::max<qsizetype>(finder.position(), 0);
+    return head.left(cut) + QChar(0x2026);
+}
+
 void TipHud::setLabelText(const QString& text) {
-    m_label->setText(text);
+    m_label->setText(boundedText(text));
     updateVisibility();
 }
 
 void TipHud::setDetailsText(const QString& text) {
-    m_details->setText(text);
+    m_details->setText(boundedText(text));
     updateVisibility();
 }
 

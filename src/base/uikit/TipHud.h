@@ -14,7 +14,13 @@ namespace vexlo {
 class TipHud : public QWidget {
     Q_OBJECT
 public:
+    // A tip is read in a second: longer texts (a server may send megabytes) are cut, with "…".
+    static constexpr qsizetype kMaxTextLength = 300;
+
     explicit TipHud(QWidget* view);
+
+    // `text` cut to at most kMaxTextLength characters, on a character boundary.
+    static QString boundedText(const QString& text);
 
     void setLabelText(const QString& text);
     void setDetailsText(const QString& text);

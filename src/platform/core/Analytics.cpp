@@ -38,14 +38,15 @@ void Analytics::start(const QString& appKey, int reportPolicy, const QString& ch
     s.started = true;
 }
 
-bool Analytics::isStarted() { return state().started; }
+bool Analytics::isStarted() {
+    return state().started;
+}
 
 void Analytics::event(const QString& name) {
     State& s = state();
     s.recorded << name;
-    s.pending << QJsonObject{{"event", name},
-                             {"time", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
-                             {"version", s.appVersion}};
+    s.pending << QJsonObject{
+        {"event", name}, {"time", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}, {"version", s.appVersion}};
     if (s.pending.size() >= kBatchSize)
         flush();
 }
@@ -64,8 +65,12 @@ void Analytics::flush() {
     s.pending.clear();
 }
 
-QStringList Analytics::recordedEvents() { return state().recorded; }
+QStringList Analytics::recordedEvents() {
+    return state().recorded;
+}
 
-void Analytics::clearRecordedEvents() { state().recorded.clear(); }
+void Analytics::clearRecordedEvents() {
+    state().recorded.clear();
+}
 
 } // namespace vexlo::platform

@@ -37,13 +37,30 @@ QString withPort(std::string_view base) {
 
 } // namespace
 
-QString AppConfig::webBaseUrl() { return withPort(settings::kWebBaseUrl); }
-QString AppConfig::appApiBaseUrl() { return withPort(settings::kAppApiBaseUrl); }
-QString AppConfig::passportBaseUrl() { return withPort(settings::kPassportBaseUrl); }
-QString AppConfig::shareRedirectUrl() { return withPort(settings::kShareRedirectUrl); }
-QString AppConfig::cookieDomain() { return fromView(settings::kCookieDomain); }
-QString AppConfig::appVersion() { return fromView(settings::kAppVersion); }
-QString AppConfig::hotline() { return fromView(settings::kHotline); }
+QString AppConfig::webBaseUrl() {
+    return withPort(settings::kWebBaseUrl);
+}
+QString AppConfig::appApiBaseUrl() {
+    return withPort(settings::kAppApiBaseUrl);
+}
+QString AppConfig::passportBaseUrl() {
+    return withPort(settings::kPassportBaseUrl);
+}
+QString AppConfig::shareRedirectUrl() {
+    return withPort(settings::kShareRedirectUrl);
+}
+QString AppConfig::weiboShareUrl() {
+    return withPort(settings::kWeiboShareUrl);
+}
+QString AppConfig::cookieDomain() {
+    return fromView(settings::kCookieDomain);
+}
+QString AppConfig::appVersion() {
+    return fromView(settings::kAppVersion);
+}
+QString AppConfig::hotline() {
+    return fromView(settings::kHotline);
+}
 
 QStringList AppConfig::ownHosts() {
     QStringList hosts;
@@ -62,7 +79,9 @@ QString AppConfig::extraCaFile() {
     return g_extraCaSet ? g_extraCa : qEnvironmentVariable("VEXLO_EXTRA_CA");
 }
 
-void AppConfig::setPortOverride(int port) { g_port = port; }
+void AppConfig::setPortOverride(int port) {
+    g_port = port;
+}
 
 void AppConfig::setExtraCaFileOverride(const QString& path) {
     g_extraCa = path;

@@ -14,6 +14,8 @@ public:
     static QString appApiBaseUrl();
     static QString passportBaseUrl();
     static QString shareRedirectUrl();
+    // The microblog's web share page.
+    static QString weiboShareUrl();
     static QString cookieDomain();
     static QStringList ownHosts();
     static bool isOwnHost(const QString& host);

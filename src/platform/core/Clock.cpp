@@ -12,11 +12,17 @@ SystemClock g_system;
 Clock* g_clock = &g_system;
 } // namespace
 
-Clock& Clock::current() { return *g_clock; }
+Clock& Clock::current() {
+    return *g_clock;
+}
 
-void Clock::install(Clock* clock) { g_clock = clock ? clock : &g_system; }
+void Clock::install(Clock* clock) {
+    g_clock = clock ? clock : &g_system;
+}
 
-qint64 SystemClock::nowMs() const { return QDateTime::currentMSecsSinceEpoch(); }
+qint64 SystemClock::nowMs() const {
+    return QDateTime::currentMSecsSinceEpoch();
+}
 
 void ManualClock::schedule(Timer* timer, qint64 dueMs) {
     unschedule(timer);
@@ -27,7 +33,9 @@ void ManualClock::unschedule(Timer* timer) {
     std::erase_if(m_entries, [timer](const Entry& e) { return e.timer == timer; });
 }
 
-int ManualClock::pendingTimers() const { return int(m_entries.size()); }
+int ManualClock::pendingTimers() const {
+    return int(m_entries.size());
+}
 
 void ManualClock::advance(qint64 ms) {
     const qint64 end = m_now + ms;

@@ -39,9 +39,32 @@ int errorCodeFor(QNetworkReply::NetworkError error) {
         return HttpError::kServerCertificateUntrusted;
     case QNetworkReply::ProtocolUnknownError:
         return HttpError::kBadUrl;
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::TooManyRedirectsError:
+        return HttpError::kBadServerResponse;
     default:
         return HttpError::kUnknown;
     }
+}
+
+// Qt's own read buffer per reply; what it holds is moved into the operation on every readyRead.
+constexpr qint64 kReadBufferBytes = 256 * 1024;
+
+int statusOf(const QNetworkReply* reply) {
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+bool isSuccessStatus(int status) {
+    return status >= 200 && status <= 299;
+}
+
+bool isSuccessStatus(const QNetworkReply* reply) {
+    return isSuccessStatus(statusOf(reply));
+}
+
+HttpError tooLarge(int status) {
+    return {HttpError::kDataLengthExceedsMaximum, status,
+            QStringLiteral("reply larger than %1 bytes").arg(HttpClient::kMaxReplyBytes)};
 }
 
 QString mediaType(const QNetworkReply* reply) {
@@ -156,6 +179,8 @@ QNetworkRequest HttpClient::makeRequest(const QUrl& url) const {
             raw = QByteArray("", 0); // a null value would remove the header instead of sending it empty
         request.setRawHeader(name.toLatin1(), raw);
     }
+    // The headers (the ticket among them) and a POST body must never follow a redirect elsewhere.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     return request;
 }
 
@@ -218,18 +243,48 @@ HttpClient::OperationId HttpClient::start(const QString& method, const QString& 
 void HttpClient::watch(OperationId id) {
     const auto op = m_operations.value(id);
     QNetworkReply* reply = op->reply;
+    // Bytes are taken out of the reply as they come, so its own buffer stays small.
+    reply->setReadBufferSize(kReadBufferBytes);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, id] { onMetaData(id); });
+    connect(reply, &QNetworkReply::readyRead, this, [this, id] { onReadyRead(id); });
     connect(reply, &QNetworkReply::finished, this, [this, id] { onFinished(id); });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, id] { restartTimer(id); });
-    connect(reply, &QNetworkReply::uploadProgress, this, [this, id] { restartTimer(id); });
+    // One limit for the whole exchange: a reply that trickles must not keep it alive.
     op->timer = std::make_unique<Timer>();
-    restartTimer(id);
+    op->timer->start(m_timeoutMs, false, [this, id] { onTimeout(id); });
 }
 
-void HttpClient::restartTimer(OperationId id) {
+void HttpClient::onMetaData(OperationId id) {
     const auto op = m_operations.value(id);
-    if (!op || !op->timer)
+    if (!op || !op->reply)
         return;
-    op->timer->start(m_timeoutMs, false, [this, id] { onTimeout(id); });
+    const QVariant length = op->reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > kMaxReplyBytes && isSuccessStatus(op->reply))
+        failNow(id, tooLarge(statusOf(op->reply)));
+}
+
+void HttpClient::onReadyRead(OperationId id) {
+    const auto op = m_operations.value(id);
+    if (!op || !op->reply)
+        return;
+    QNetworkReply* reply = op->reply;
+    const QByteArray chunk = reply->readAll();
+    // The body of any other status is never read: keep nothing of it.
+    if (!isSuccessStatus(reply))
+        return;
+    op->body += chunk;
+    if (op->body.size() > kMaxReplyBytes)
+        failNow(id, tooLarge(statusOf(reply)));
+}
+
+void HttpClient::failNow(OperationId id, const HttpError& error) {
+    const auto op = m_operations.take(id);
+    if (!op)
+        return;
+    qCDebug(lcNet) << "request ended:" << error.code << error.description;
+    dropReply(*op);
+    // Last: the handler may delete this client.
+    if (op->onFailure)
+        op->onFailure(id, error);
 }
 
 void HttpClient::dropReply(Operation& op) {
@@ -253,18 +308,27 @@ void HttpClient::onFinished(OperationId id) {
     if (!op)
         return;
     QNetworkReply* reply = op->reply;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = statusOf(reply);
     const QNetworkReply::NetworkError networkError = reply->error();
-    const QByteArray body = reply->readAll();
+    if (isSuccessStatus(reply))
+        op->body += reply->readAll();
+    const QByteArray body = std::exchange(op->body, {});
     const QString type = mediaType(reply);
     const QString where = reply->url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
     dropReply(*op);
 
     std::optional<HttpError> error;
-    if (status == 0) {
-        error = HttpError{errorCodeFor(networkError), 0, QStringLiteral("transport error %1").arg(int(networkError))};
-    } else if (status < 200 || status > 299) {
+    if (networkError != QNetworkReply::NoError && (status == 0 || isSuccessStatus(status))) {
+        // Whatever status came first: a body cut short, a refused redirect or a dropped connection
+        // is no reply.
+        error =
+            HttpError{errorCodeFor(networkError), status, QStringLiteral("transport error %1").arg(int(networkError))};
+    } else if (status == 0) {
+        error = HttpError{HttpError::kUnknown, 0, QStringLiteral("no reply")};
+    } else if (!isSuccessStatus(status)) {
         error = HttpError{HttpError::kBadServerResponse, status, QStringLiteral("HTTP status %1").arg(status)};
+    } else if (body.size() > kMaxReplyBytes) {
+        error = tooLarge(status);
     } else if (!m_acceptedTypes.isEmpty() && !(type.isEmpty() && body.isEmpty()) && !m_acceptedTypes.contains(type)) {
         error = HttpError{HttpError::kUnacceptableContent, status, QStringLiteral("content type %1").arg(type)};
     } else if (m_requireJson && !body.trimmed().isEmpty() && !isJsonDocument(body)) {

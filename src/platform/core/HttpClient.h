@@ -35,6 +35,7 @@ struct HttpError {
     static constexpr int kCannotConnect = -1004;
     static constexpr int kConnectionLost = -1005;
     static constexpr int kBadServerResponse = -1011;
+    static constexpr int kDataLengthExceedsMaximum = -1103;
     static constexpr int kUnacceptableContent = -1016;
     static constexpr int kServerCertificateUntrusted = -1202;
     static constexpr int kMalformedJson = 3840;
@@ -60,6 +61,12 @@ struct HttpFilePart {
 // status 200-299 with the body bytes, failure otherwise. Cancelled operations report -999 from the
 // main queue, never from inside cancelAll(). Destroying the client drops its running operations
 // without reporting.
+//
+// Whatever a server sends: a transport error ends the exchange as a failure even after a status
+// arrived (a cut-off body is no reply); redirects are followed only within the origin (scheme, host,
+// port) so the headers and the body never reach another host; the timeout covers the whole exchange;
+// and a reply body above kMaxReplyBytes fails with kDataLengthExceedsMaximum as soon as it is known
+// to be too large, never buffered whole.
 class HttpClient : public QObject {
     Q_OBJECT
 public:
@@ -72,6 +79,8 @@ public:
     enum class PostEncoding { FormBody, UrlQuery };
 
     static constexpr qint64 kDefaultTimeoutMs = 100'000;
+    // Far above any reply of the service (the home data with a thousand products is well under 1 MB).
+    static constexpr qint64 kMaxReplyBytes = 8 * 1024 * 1024;
 
     explicit HttpClient(QObject* parent = nullptr);
     ~HttpClient() override;
@@ -92,7 +101,7 @@ public:
     bool hasHeader(const QString& name) const;
     QString header(const QString& name) const;
 
-    // Idle time after which an exchange fails (counted by Clock::current()).
+    // Time after which a running exchange fails, however much it has received (Clock::current()).
     void setTimeoutMs(qint64 ms) { m_timeoutMs = ms; }
     qint64 timeoutMs() const { return m_timeoutMs; }
 
@@ -117,14 +126,18 @@ private:
         SuccessHandler onSuccess;
         FailureHandler onFailure;
         std::unique_ptr<Timer> timer;
+        QByteArray body; // the 2xx body as read so far
     };
 
     OperationId start(const QString& method, const QString& url, const HttpParams& params, bool multipart,
                       const std::optional<HttpFilePart>& file, SuccessHandler onSuccess, FailureHandler onFailure);
     QNetworkRequest makeRequest(const QUrl& url) const;
     void watch(OperationId id);
-    void restartTimer(OperationId id);
+    void onMetaData(OperationId id);
+    void onReadyRead(OperationId id);
     void onFinished(OperationId id);
+    // Ends a running exchange at once with `error`.
+    void failNow(OperationId id, const HttpError& error);
     void onTimeout(OperationId id);
     void failLater(OperationId id, FailureHandler onFailure, const HttpError& error);
     // Detaches the reply of an operation so that it never reports by itself again.

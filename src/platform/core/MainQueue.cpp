@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QThread>
 
 namespace vexlo::platform::MainQueue {
 
@@ -28,13 +29,25 @@ void after(qint64 delayMs, std::function<void()> work, const QObject* context) {
         return;
     QPointer<const QObject> guard(context);
     const bool hasContext = context != nullptr;
-    auto* timer = new Timer(QCoreApplication::instance());
-    timer->start(delayMs, false, [timer, work = std::move(work), guard, hasContext] {
-        timer->deleteLater();
-        if (hasContext && !guard)
-            return;
-        work();
-    });
+    auto start = [delayMs, guard, hasContext](std::function<void()> work) {
+        auto* timer = new Timer(QCoreApplication::instance());
+        timer->start(delayMs, false, [timer, work = std::move(work), guard, hasContext] {
+            timer->deleteLater();
+            if (hasContext && !guard)
+                return;
+            work();
+        });
+    };
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread() == app->thread()) {
+        start(std::move(work));
+        return;
+    }
+    // A timer only fires in the thread that owns it: from a worker, the wait starts on the main thread.
+    QMetaObject::invokeMethod(
+        app, [start, work = std::move(work)]() mutable { start(std::move(work)); }, Qt::QueuedConnection);
 }
 
 } // namespace vexlo::platform::MainQueue

@@ -46,9 +46,26 @@ QNetworkAccessManager* NetworkAccess::manager() {
         // Requests made before the first one set their configuration explicitly; the default
         // configuration is the same, so connections Qt reuses were verified the same way.
         QSslConfiguration::setDefaultConfiguration(sslConfiguration());
+        // Kept-alive TLS connections would otherwise close after the application object is gone,
+        // where the TLS backend can no longer tie itself to it (a warning at every exit).
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m,
+                         [m] { m->clearConnectionCache(); });
         return m;
     }();
     return manager;
+}
+
+void NetworkAccess::preconnect(const QList<QUrl>& origins) {
+    QSslConfiguration config = sslConfiguration();
+    // Requests go out HTTP/1.1 only; a connection opened for HTTP/2 would not be theirs.
+    QList<QByteArray> protocols = config.allowedNextProtocols();
+    if (protocols.removeAll(QSslConfiguration::ALPNProtocolHTTP2) > 0)
+        config.setAllowedNextProtocols(protocols);
+    for (const QUrl& origin : origins) {
+        if (origin.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || origin.host().isEmpty())
+            continue;
+        manager()->connectToHostEncrypted(origin.host(), quint16(origin.port(443)), config);
+    }
 }
 
 NetworkCookieJar* NetworkAccess::cookieJar() {

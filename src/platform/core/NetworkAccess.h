@@ -29,6 +29,9 @@ public:
     // Qt 6.4 silently resends a request whose HTTP/2-capable connection was reset, and then never
     // reports it, so a dropped connection would only end with the 100 s timeout.
     static QNetworkRequest newRequest(const QUrl& url);
+    // Opens a verified TLS connection to each https origin ahead of the first request, on the network
+    // thread, with the one SSL configuration; later requests to that host:port reuse it.
+    static void preconnect(const QList<QUrl>& origins);
 
 private:
     static QSslConfiguration makeSslConfiguration();

@@ -3,25 +3,63 @@
 #include <qt6keychain/keychain.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 
 #include <atomic>
+#include <deque>
+#include <memory>
+#include <vector>
 
 namespace vexlo::platform {
 namespace {
 
 Q_LOGGING_CATEGORY(lcSecure, "vexlo.store")
 
+using State = SecureStore::State;
+using Status = SecureStore::Status;
+using Result = SecureStore::Result;
+
+enum class Op { Read, Write, Remove };
+
+// One key as this run knows it. `generation` tells a load's answer whether a write came after it.
+struct Entry {
+    State state = State::NotLoaded;
+    QString value;
+    quint64 generation = 0;
+};
+
+struct Waiter {
+    QSet<QString> keys;
+    std::function<void()> done;
+    QPointer<const QObject> context;
+    bool hasContext = false;
+};
+
+struct Loaded {
+    QMutex mutex;
+    QHash<QString, Entry> entries;
+    std::vector<std::shared_ptr<Waiter>> waiters;
+    quint64 counter = 0;
+};
+
+Loaded& loaded() {
+    static Loaded l;
+    return l;
+}
+
 struct MemoryBackend {
     QMutex mutex;
     QHash<QString, QString> values;
     bool available = true;
+    bool late = false;
+    std::deque<std::function<void()>> held;
 };
 
 MemoryBackend& memory() {
@@ -32,65 +70,73 @@ MemoryBackend& memory() {
 std::atomic<bool> g_useMemory{false};
 std::atomic<int> g_timeoutMs{20000};
 
-enum class Op { Read, Write, Remove };
+// Keys may carry a phone number ("passwordGlock" + number): logs show them without their digits.
+QString printableKey(const QString& key) {
+    QString out = key;
+    for (QChar& c : out) {
+        if (c.isDigit())
+            c = QLatin1Char('*');
+    }
+    return out;
+}
 
-SecureStore::Status statusFor(QKeychain::Error error) {
+Status statusFor(QKeychain::Error error) {
     switch (error) {
     case QKeychain::NoError:
-        return SecureStore::Status::Ok;
+        return Status::Ok;
     case QKeychain::EntryNotFound:
-        return SecureStore::Status::NotFound;
+        return Status::NotFound;
     case QKeychain::AccessDenied:
     case QKeychain::AccessDeniedByUser:
-        return SecureStore::Status::AccessDenied;
+        return Status::AccessDenied;
     case QKeychain::NoBackendAvailable:
     case QKeychain::NotImplemented:
-        return SecureStore::Status::Unavailable;
+        return Status::Unavailable;
     case QKeychain::CouldNotDeleteEntry:
     case QKeychain::OtherError:
         break;
     }
-    return SecureStore::Status::Failed;
+    return Status::Failed;
 }
 
 // libsecret answers "no bus" and "no keyring" with generic errors; tell them apart from other
 // failures by their text so callers see that the service itself is missing.
-SecureStore::Status refine(SecureStore::Status status, const QString& error) {
-    if (status != SecureStore::Status::Failed)
+Status refine(Status status, const QString& error) {
+    if (status != Status::Failed)
         return status;
     static const char* const kMissing[] = {
         "org.freedesktop.secrets", "ServiceUnknown", "D-Bus", "DBus", "dbus", "bus address", "No such file",
         "Could not connect"};
     for (const char* m : kMissing) {
         if (error.contains(QLatin1String(m)))
-            return SecureStore::Status::Unavailable;
+            return Status::Unavailable;
     }
     return status;
 }
 
-SecureStore::Result runMemory(Op op, const QString& key, const QString& value) {
+Result runMemory(Op op, const QString& key, const QString& value) {
     MemoryBackend& m = memory();
     QMutexLocker lock(&m.mutex);
     if (!m.available)
-        return {SecureStore::Status::Unavailable, {}, QStringLiteral("no secret service (memory backend)")};
+        return {Status::Unavailable, {}, QStringLiteral("no secret service (memory backend)")};
     switch (op) {
     case Op::Read: {
         auto it = m.values.constFind(key);
         if (it == m.values.constEnd())
-            return {SecureStore::Status::NotFound, {}, {}};
-        return {SecureStore::Status::Ok, *it, {}};
+            return {Status::NotFound, {}, {}};
+        return {Status::Ok, *it, {}};
     }
     case Op::Write:
         m.values.insert(key, value);
-        return {SecureStore::Status::Ok, {}, {}};
+        return {Status::Ok, {}, {}};
     case Op::Remove:
         m.values.remove(key);
-        return {SecureStore::Status::Ok, {}, {}};
+        return {Status::Ok, {}, {}};
     }
     return {};
 }
 
-SecureStore::Result runKeychain(Op op, const QString& key, const QString& value) {
+void runKeychain(Op op, const QString& key, const QString& value, std::function<void(const Result&)> answer) {
     QKeychain::Job* job = nullptr;
     const QString service = SecureStore::serviceName();
     switch (op) {
@@ -109,59 +155,146 @@ SecureStore::Result runKeychain(Op op, const QString& key, const QString& value)
     }
     // The plaintext fallback would put the secret into a settings file: never.
     job->setInsecureFallback(false);
-    job->setAutoDelete(false);
+    job->setAutoDelete(true);
     job->setKey(key);
 
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
+    // Whichever comes first, the job's answer or the time limit, answers; the other is ignored.
+    auto answered = std::make_shared<bool>(false);
+    auto* timeout = new QTimer(job);
+    timeout->setSingleShot(true);
+    QObject::connect(timeout, &QTimer::timeout, job, [answered, answer, key] {
+        if (*answered)
+            return;
+        *answered = true;
+        qCWarning(lcSecure) << "secure store did not answer in time, key" << printableKey(key);
+        answer({Status::Failed, {}, QStringLiteral("timed out")});
     });
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timeout.start(g_timeoutMs.load());
+    QObject::connect(job, &QKeychain::Job::finished, [answered, answer, op](QKeychain::Job* finished) {
+        if (*answered)
+            return;
+        *answered = true;
+        Result result;
+        result.status = refine(statusFor(finished->error()), finished->errorString());
+        if (op == Op::Remove && result.status == Status::NotFound)
+            result.status = Status::Ok;
+        if (!result.ok())
+            result.error = finished->errorString();
+        if (result.ok() && op == Op::Read)
+            result.value = static_cast<QKeychain::ReadPasswordJob*>(finished)->textData();
+        answer(result);
+    });
+    timeout->start(g_timeoutMs.load());
     job->start();
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-
-    if (!finished) {
-        // The job may still finish later; it cleans up after itself then.
-        job->setAutoDelete(true);
-        qCWarning(lcSecure) << "secure store did not answer in time, key" << key;
-        return {SecureStore::Status::Failed, {}, QStringLiteral("timed out")};
-    }
-
-    SecureStore::Result result;
-    result.status = refine(statusFor(job->error()), job->errorString());
-    if (op == Op::Remove && result.status == SecureStore::Status::NotFound)
-        result.status = SecureStore::Status::Ok;
-    if (!result.ok())
-        result.error = job->errorString();
-    if (result.ok() && op == Op::Read)
-        result.value = static_cast<QKeychain::ReadPasswordJob*>(job)->textData();
-    job->deleteLater();
-    if (result.status != SecureStore::Status::Ok && result.status != SecureStore::Status::NotFound)
-        qCWarning(lcSecure) << "secure store failed for key" << key << SecureStore::statusName(result.status)
-                            << result.error;
-    return result;
 }
 
-SecureStore::Result run(Op op, const QString& key, const QString& value) {
-    if (g_useMemory.load())
-        return runMemory(op, key, value);
-    // Keychain jobs live on the main thread's event loop; a call from another thread waits there.
+void onMainThread(std::function<void()> work) {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return {SecureStore::Status::Unavailable, {}, QStringLiteral("no application object")};
-    if (QThread::currentThread() != app->thread()) {
-        SecureStore::Result result;
-        QMetaObject::invokeMethod(
-            app, [&] { result = runKeychain(op, key, value); }, Qt::BlockingQueuedConnection);
-        return result;
+    if (app && QThread::currentThread() == app->thread()) {
+        work();
+        return;
     }
-    return runKeychain(op, key, value);
+    if (app)
+        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
+void postToMain(std::function<void()> work) {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
+// Main thread. The answer always comes later, from the event loop.
+void startJob(Op op, const QString& key, const QString& value, std::function<void(const Result&)> answer) {
+    if (!g_useMemory.load()) {
+        runKeychain(op, key, value, std::move(answer));
+        return;
+    }
+    auto task = [op, key, value, answer = std::move(answer)] { answer(runMemory(op, key, value)); };
+    MemoryBackend& m = memory();
+    QMutexLocker lock(&m.mutex);
+    if (m.late) {
+        m.held.push_back(std::move(task));
+        return;
+    }
+    lock.unlock();
+    postToMain(std::move(task));
+}
+
+// A key left Loading: the loads waiting for it may be done.
+void settle(const QString& key) {
+    std::vector<std::shared_ptr<Waiter>> finished;
+    {
+        Loaded& l = loaded();
+        QMutexLocker lock(&l.mutex);
+        for (auto it = l.waiters.begin(); it != l.waiters.end();) {
+            (*it)->keys.remove(key);
+            if ((*it)->keys.isEmpty()) {
+                finished.push_back(*it);
+                it = l.waiters.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const auto& waiter : finished) {
+        postToMain([waiter] {
+            if (waiter->done && (!waiter->hasContext || waiter->context))
+                waiter->done();
+        });
+    }
+}
+
+void loadAnswered(const QString& key, quint64 generation, const Result& result) {
+    bool unknown = false;
+    {
+        Loaded& l = loaded();
+        QMutexLocker lock(&l.mutex);
+        auto it = l.entries.find(key);
+        // A write, a removal or a fresh start since the load asked has the last word.
+        if (it == l.entries.end() || it->generation != generation || it->state != State::Loading)
+            return;
+        switch (result.status) {
+        case Status::Ok:
+            it->state = State::Known;
+            it->value = result.value;
+            break;
+        case Status::NotFound:
+            it->state = State::NotFound;
+            it->value.clear();
+            break;
+        default:
+            it->state = State::Unknown;
+            it->value.clear();
+            unknown = true;
+            break;
+        }
+    }
+    if (unknown)
+        qCWarning(lcSecure) << "could not load" << printableKey(key)
+                            << "from the secure store:" << SecureStore::statusName(result.status) << result.error;
+    settle(key);
+}
+
+void store(Op op, const QString& key, const QString& value, SecureStore::Completion done, const QObject* context) {
+    {
+        Loaded& l = loaded();
+        QMutexLocker lock(&l.mutex);
+        Entry& entry = l.entries[key];
+        entry.state = op == Op::Write ? State::Known : State::NotFound;
+        entry.value = op == Op::Write ? value : QString();
+        entry.generation = ++l.counter;
+    }
+    settle(key);
+    QPointer<const QObject> guard(context);
+    const bool hasContext = context != nullptr;
+    onMainThread([op, key, value, done = std::move(done), guard, hasContext] {
+        startJob(op, key, value, [op, key, done, guard, hasContext](const Result& result) {
+            if (!result.ok())
+                qCWarning(lcSecure) << (op == Op::Write ? "could not write" : "could not remove") << printableKey(key)
+                                    << "in the secure store:" << SecureStore::statusName(result.status) << result.error;
+            if (done && (!hasContext || guard))
+                done(result);
+        });
+    });
 }
 
 } // namespace
@@ -170,16 +303,75 @@ QString SecureStore::serviceName() {
     return QStringLiteral("vexlo");
 }
 
-SecureStore::Result SecureStore::read(const QString& key) {
-    return run(Op::Read, key, {});
+void SecureStore::preload(const QStringList& keys, std::function<void()> done, const QObject* context) {
+    auto waiter = std::make_shared<Waiter>();
+    waiter->done = std::move(done);
+    waiter->context = context;
+    waiter->hasContext = context != nullptr;
+    QList<std::pair<QString, quint64>> reads;
+    {
+        Loaded& l = loaded();
+        QMutexLocker lock(&l.mutex);
+        for (const QString& key : keys) {
+            Entry& entry = l.entries[key];
+            switch (entry.state) {
+            case State::Known:
+            case State::NotFound:
+                break;
+            case State::Loading:
+                waiter->keys.insert(key);
+                break;
+            case State::NotLoaded:
+            case State::Unknown:
+                entry.state = State::Loading;
+                entry.generation = ++l.counter;
+                reads.append({key, entry.generation});
+                waiter->keys.insert(key);
+                break;
+            }
+        }
+        if (!waiter->keys.isEmpty())
+            l.waiters.push_back(waiter);
+    }
+    if (waiter->keys.isEmpty()) {
+        postToMain([waiter] {
+            if (waiter->done && (!waiter->hasContext || waiter->context))
+                waiter->done();
+        });
+        return;
+    }
+    onMainThread([reads] {
+        for (const auto& [key, generation] : reads) {
+            startJob(Op::Read, key, {},
+                     [key = key, generation = generation](const Result& r) { loadAnswered(key, generation, r); });
+        }
+    });
 }
 
-SecureStore::Result SecureStore::write(const QString& key, const QString& value) {
-    return run(Op::Write, key, value);
+SecureStore::State SecureStore::state(const QString& key) {
+    Loaded& l = loaded();
+    QMutexLocker lock(&l.mutex);
+    return l.entries.value(key).state;
 }
 
-SecureStore::Result SecureStore::remove(const QString& key) {
-    return run(Op::Remove, key, {});
+bool SecureStore::isKnown(const QString& key) {
+    const State s = state(key);
+    return s == State::Known || s == State::NotFound;
+}
+
+QString SecureStore::value(const QString& key) {
+    Loaded& l = loaded();
+    QMutexLocker lock(&l.mutex);
+    const Entry entry = l.entries.value(key);
+    return entry.state == State::Known ? entry.value : QString();
+}
+
+void SecureStore::write(const QString& key, const QString& value, Completion done, const QObject* context) {
+    store(Op::Write, key, value, std::move(done), context);
+}
+
+void SecureStore::remove(const QString& key, Completion done, const QObject* context) {
+    store(Op::Remove, key, {}, std::move(done), context);
 }
 
 void SecureStore::useKeychainBackend() {
@@ -200,11 +392,59 @@ void SecureStore::setMemoryBackendAvailable(bool available) {
     m.available = available;
 }
 
-void SecureStore::clearMemoryBackend() {
+void SecureStore::setMemoryBackendLate(bool late) {
     MemoryBackend& m = memory();
     QMutexLocker lock(&m.mutex);
-    m.values.clear();
-    m.available = true;
+    m.late = late;
+}
+
+int SecureStore::pendingMemoryAnswers() {
+    MemoryBackend& m = memory();
+    QMutexLocker lock(&m.mutex);
+    return int(m.held.size());
+}
+
+void SecureStore::answerMemoryBackend() {
+    for (;;) {
+        std::function<void()> task;
+        {
+            MemoryBackend& m = memory();
+            QMutexLocker lock(&m.mutex);
+            if (m.held.empty())
+                return;
+            task = std::move(m.held.front());
+            m.held.pop_front();
+        }
+        task();
+    }
+}
+
+std::optional<QString> SecureStore::memoryBackendValue(const QString& key) {
+    MemoryBackend& m = memory();
+    QMutexLocker lock(&m.mutex);
+    auto it = m.values.constFind(key);
+    if (it == m.values.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void SecureStore::clearMemoryBackend() {
+    {
+        MemoryBackend& m = memory();
+        QMutexLocker lock(&m.mutex);
+        m.values.clear();
+        m.available = true;
+        m.late = false;
+        m.held.clear();
+    }
+    forgetLoaded();
+}
+
+void SecureStore::forgetLoaded() {
+    Loaded& l = loaded();
+    QMutexLocker lock(&l.mutex);
+    l.entries.clear();
+    l.waiters.clear();
 }
 
 void SecureStore::setTimeoutMs(int ms) {
@@ -225,6 +465,22 @@ const char* SecureStore::statusName(Status status) {
         return "failed";
     }
     return "failed";
+}
+
+const char* SecureStore::stateName(State state) {
+    switch (state) {
+    case State::NotLoaded:
+        return "not loaded";
+    case State::Loading:
+        return "loading";
+    case State::Known:
+        return "known";
+    case State::NotFound:
+        return "not found";
+    case State::Unknown:
+        return "unknown";
+    }
+    return "unknown";
 }
 
 } // namespace vexlo::platform

@@ -8,7 +8,9 @@ namespace vexlo::platform {
 
 Timer::Timer(QObject* parent) : QObject(parent) {}
 
-Timer::~Timer() { stop(); }
+Timer::~Timer() {
+    stop();
+}
 
 void Timer::start(qint64 intervalMs, bool repeats, std::function<void()> callback) {
     stop();

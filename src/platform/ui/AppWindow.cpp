@@ -17,8 +17,12 @@ QSize AppWindow::screenSize() {
     return {375, 667};
 }
 
-QWidget* AppWindow::keyWindow() { return g_keyWindow; }
+QWidget* AppWindow::keyWindow() {
+    return g_keyWindow;
+}
 
-void AppWindow::setKeyWindow(QWidget* window) { g_keyWindow = window; }
+void AppWindow::setKeyWindow(QWidget* window) {
+    g_keyWindow = window;
+}
 
 } // namespace vexlo::platform

@@ -2,11 +2,13 @@
 
 #include "platform/core/NetworkAccess.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -23,6 +25,22 @@ constexpr char kUrlProperty[] = "vexloImageUrl";
 constexpr qint64 kMaxImageBytes = 16 * 1024 * 1024;
 constexpr int kTimeoutMs = 100'000;
 constexpr int kMemoryBudgetKb = 64 * 1024;
+
+// What a decoded image may take: 2048 x 2048 pixels (16 MB as 32-bit pixels). A larger picture (a
+// server's mistake, or a small file that unpacks to gigabytes) is never decoded.
+constexpr qint64 kMaxImagePixels = 2048 * 2048;
+
+QImage decodeBounded(QIODevice* device) {
+    QImageReader reader(device);
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > kMaxImagePixels) {
+        qCDebug(lcImages) << "image not decoded: size" << size;
+        return {};
+    }
+    // The header may lie; the decoder is held to the same bound, in MB.
+    reader.setAllocationLimit(int(kMaxImagePixels * 4 / (1024 * 1024)) + 1);
+    return reader.read();
+}
 
 int costKb(const QPixmap& pixmap) {
     const qint64 bytes = qint64(pixmap.width()) * pixmap.height() * std::max(1, pixmap.depth() / 8);
@@ -74,7 +92,10 @@ QPixmap ImageDownloadCache::cachedImage(const QUrl& url) {
     const QString path = diskPath(url);
     if (path.isEmpty() || !QFile::exists(path))
         return {};
-    QImage image(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QImage image = decodeBounded(&file);
     if (image.isNull())
         return {};
     QPixmap pixmap = QPixmap::fromImage(image);
@@ -103,8 +124,28 @@ void ImageDownloadCache::setImage(QLabel* view, const QUrl& url, const QPixmap& 
         return;
     }
     m_pending[url].views.append(view);
+    // A view that goes (a carousel page scrolled far away) no longer waits for its image; a download
+    // nobody waits for any more is dropped.
+    connect(view, &QObject::destroyed, this, [this, url](QObject* gone) { dropUnwanted(url, gone); });
     if (!m_pending[url].reply)
         startDownload(url);
+}
+
+void ImageDownloadCache::dropUnwanted(const QUrl& url, QObject* gone) {
+    const auto it = m_pending.find(url);
+    if (it == m_pending.end())
+        return;
+    // A widget reports its end before its guards are cleared: compare the pointer too.
+    it->views.removeIf([gone](const QPointer<QLabel>& view) { return view.isNull() || view.data() == gone; });
+    if (!it->views.isEmpty())
+        return;
+    QPointer<QNetworkReply> reply = it->reply;
+    m_pending.erase(it);
+    if (reply) {
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
 }
 
 void ImageDownloadCache::startDownload(const QUrl& url) {
@@ -129,9 +170,12 @@ void ImageDownloadCache::onReplyFinished(QNetworkReply* reply, const QUrl& url) 
     QByteArray bytes;
     if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
         bytes = reply->readAll();
-        QImage image;
-        if (bytes.size() <= kMaxImageBytes && image.loadFromData(bytes))
-            pixmap = QPixmap::fromImage(image);
+        QBuffer buffer(&bytes);
+        if (bytes.size() <= kMaxImageBytes && buffer.open(QIODevice::ReadOnly)) {
+            const QImage image = decodeBounded(&buffer);
+            if (!image.isNull())
+                pixmap = QPixmap::fromImage(image);
+        }
     }
     if (pixmap.isNull()) {
         qCDebug(lcImages) << "image not loaded:" << url.host() << reply->error() << status;

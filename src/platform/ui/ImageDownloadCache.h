@@ -41,6 +41,7 @@ private:
     explicit ImageDownloadCache(QObject* parent = nullptr);
     void startDownload(const QUrl& url);
     void onReplyFinished(QNetworkReply* reply, const QUrl& url);
+    void dropUnwanted(const QUrl& url, QObject* gone);
     QString diskPath(const QUrl& url) const;
     static bool isLoadable(const QUrl& url);
 

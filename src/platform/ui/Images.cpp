@@ -2,8 +2,15 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QSvgRenderer>
+
+#include <algorithm>
+#include <cmath>
 
 static void initPlatformUiResources() {
     Q_INIT_RESOURCE(platformui);
@@ -42,6 +49,26 @@ QHash<QString, Entry> buildIndex() {
     return index;
 }
 
+// A vector image at its own size in points, drawn for a 2x screen at least, so it stays sharp wherever
+// the phone-shaped window is shown.
+QPixmap renderSvg(const QString& path) {
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid())
+        return {};
+    const qreal screenScale =
+        qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? qGuiApp->devicePixelRatio() : 1.0;
+    const qreal scale = std::max<qreal>(2.0, std::ceil(screenScale));
+    QImage image(renderer.defaultSize() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter);
+    painter.end();
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(scale);
+    return pixmap;
+}
+
 } // namespace
 
 QPixmap Images::named(const QString& name) {
@@ -64,6 +91,8 @@ QPixmap Images::named(const QString& name) {
         if (found == index.constEnd())
             return {};
     }
+    if (found->path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
+        return renderSvg(found->path);
     QPixmap pixmap(found->path);
     pixmap.setDevicePixelRatio(found->scale);
     return pixmap;

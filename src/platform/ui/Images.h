@@ -7,7 +7,7 @@ namespace vexlo::platform {
 
 // The phone's named images: a resource found by its name alone, wherever its .qrc put it
 // ("tabbar_icon_help", "person_setting_icon.png"). A "name@2x.png" file is taken at scale 2, so sizes
-// stay in points.
+// stay in points. An ".svg" is drawn at its own size in points, at scale 2 or the screen's if higher.
 class Images {
 public:
     static QPixmap named(const QString& name);

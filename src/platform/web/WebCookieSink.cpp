@@ -1,5 +1,7 @@
 #include "WebCookieSink.h"
 
+#include "WebEngineStart.h"
+
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
@@ -8,11 +10,20 @@ namespace vexlo::platform {
 WebCookieSink::WebCookieSink(QWebEngineCookieStore* store) : m_store(store) {}
 
 void WebCookieSink::install() {
-    static WebCookieSink* sink = nullptr;
-    if (sink)
+    static bool requested = false;
+    if (requested)
         return;
-    sink = new WebCookieSink(QWebEngineProfile::defaultProfile()->cookieStore());
-    CookieStore::setWebSink(sink);
+    requested = true;
+    // The engine is not started for this: until the first web view exists the network jar alone
+    // holds the cookies, and installing the sink copies every one of them across.
+    WebEngineStart::whenStarted([] {
+        static WebCookieSink* sink = new WebCookieSink(QWebEngineProfile::defaultProfile()->cookieStore());
+        CookieStore::setWebSink(sink);
+    });
+}
+
+bool WebCookieSink::isInstalled() {
+    return CookieStore::webSink() != nullptr && WebEngineStart::hasStarted();
 }
 
 // With no origin given the engine takes the cookie's site from its domain and its Secure flag, so a

@@ -13,8 +13,11 @@ class WebCookieSink final : public CookieStore::WebSink {
 public:
     explicit WebCookieSink(QWebEngineCookieStore* store);
 
-    // Connects the default profile's store to CookieStore; once, after the application object exists.
+    // Connects the default profile's store to CookieStore once the first web view has started the
+    // engine (at once when it has); never starts the engine itself. Once, after the application
+    // object exists.
     static void install();
+    static bool isInstalled();
 
     void setCookie(const QNetworkCookie& cookie) override;
     void deleteCookie(const QNetworkCookie& cookie) override;

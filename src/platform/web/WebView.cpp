@@ -1,6 +1,7 @@
 #include "WebView.h"
 
 #include "WebBridgeScheme.h"
+#include "WebEngineStart.h"
 #include "platform/core/AppConfig.h"
 #include "platform/core/NetworkAccess.h"
 #include "platform/core/Timer.h"
@@ -301,6 +302,7 @@ void WebView::prepareBeforeApplication() {
 }
 
 WebView::WebView(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>()) {
+    WebEngineStart::start();
     WebBridgeScheme::installHandler();
     d->loadTimer = new Timer(this);
     d->view = new QWebEngineView(this);
