@@ -18,6 +18,9 @@ set(VEXLO_WECHAT_APP_SECRET "sandbox-wechat-secret")
 set(VEXLO_WEIBO_APP_ID "sandbox-weibo-id")
 set(VEXLO_WEIBO_APP_SECRET "sandbox-weibo-secret")
 set(VEXLO_HOTLINE "400-000-0000")
+# Shown on the About screen, copied for pasting in the messaging apps.
+set(VEXLO_WECHAT_PUBLIC_ACCOUNT "vexlo_sandbox")
+set(VEXLO_QQ_GROUP "100000001")
 set(VEXLO_SHARE_REDIRECT_URL "https://www.vexlo.localhost:8443")
 # The microblog's web share page; the sandbox's outside site stands in for it.
 set(VEXLO_WEIBO_SHARE_URL "https://other.localhost:8443/share")

@@ -3,11 +3,15 @@
 #include "Envelope.h"
 #include "FormFields.h"
 #include "Store.h"
+#include "UploadGate.h"
 
 #include <httplib.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+
+#include <map>
 
 namespace vexlo::sandbox {
 namespace {
@@ -59,7 +63,20 @@ void AppApi::addFeedback(const httplib::Request& req, httplib::Response& res) {
     for (const char* name : kFeedbackHeaders)
         device.insert(QLatin1String(name), QString::fromStdString(req.get_header_value(name)));
     const std::string phone = m_store.ticketOwner(req.get_header_value(kPpuHeader)).value_or(std::string());
-    if (m_store.addFeedback(text, phone, QJsonDocument(device).toJson(QJsonDocument::Compact).toStdString()) < 0) {
+    // The picture addresses the record names, by their number.
+    static const QRegularExpression picKey(QStringLiteral("^picUrl([1-9][0-9]{0,2})$"));
+    std::map<int, std::string> pictures;
+    const QJsonObject fields = record.object();
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        const auto match = picKey.match(it.key());
+        if (match.hasMatch() && it.value().isString())
+            pictures[match.captured(1).toInt()] = it.value().toString().toStdString();
+    }
+    std::vector<std::string> urls;
+    for (const auto& [number, url] : pictures)
+        urls.push_back(url);
+    if (m_store.addFeedback(text, phone, QJsonDocument(device).toJson(QJsonDocument::Compact).toStdString(), urls) <
+        0) {
         Envelope::send(res, 9999, QStringLiteral("系统繁忙，请稍后再试"));
         return;
     }
@@ -71,8 +88,15 @@ void AppApi::uploadPicture(const httplib::Request& req, httplib::Response& res) 
         Envelope::send(res, 1, QStringLiteral("请选择要上传的图片"));
         return;
     }
+    const int place = m_uploads.pass();
+    if (place < 0) {
+        Envelope::send(res, 9999, QStringLiteral("系统繁忙，请稍后再试"));
+        return;
+    }
     const httplib::MultipartFormData pic = req.get_file_value("pic");
+    // Stored as it is let through, so the numbers follow the order of the answers.
     const std::int64_t id = m_store.addPicture(pic.content, pic.filename);
+    m_uploads.done(place);
     if (id < 0) {
         Envelope::send(res, 9999, QStringLiteral("系统繁忙，请稍后再试"));
         return;

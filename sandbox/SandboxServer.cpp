@@ -12,6 +12,7 @@
 
 #include <httplib.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -123,7 +124,7 @@ bool SandboxServer::start(std::string* error) {
         return false;
 
     m_account = std::make_unique<AccountService>(m_store, m_cipher, m_port);
-    m_app = std::make_unique<AppApi>(m_store, m_port);
+    m_app = std::make_unique<AppApi>(m_store, m_uploads, m_port);
     m_web = std::make_unique<WebSite>(m_store, m_port, m_options.webDir);
     m_outside = std::make_unique<OutsideSite>(m_port);
 
@@ -143,6 +144,7 @@ void SandboxServer::stop() {
         m_stopping = true;
     }
     m_stopWake.notify_all();
+    m_uploads.stop();
     // All listeners are told first, so their accept loops wind down side by side.
     for (Listener& l : m_listeners) {
         if (l.thread.joinable())
@@ -299,6 +301,31 @@ bool SandboxServer::hook(const httplib::Request& req, httplib::Response& res) {
     } else if (path == "/_sandbox/fault/clear" && post) {
         m_faults.clear();
         Envelope::sendJson(res, ok);
+    } else if (path == "/_sandbox/uploads" && post) {
+        // {"order": [3, 1, 2]}: the next three uploads answer third, first, second (by arrival).
+        bool valid = false;
+        const QJsonObject body = jsonBody(req, &valid);
+        std::vector<int> order;
+        for (const QJsonValue& v : body.value("order").toArray())
+            order.push_back(v.isDouble() ? v.toInt() : 0);
+        if (!valid || !m_uploads.arm(order))
+            badRequest(res, "\"order\" must list 1..n once each");
+        else
+            Envelope::sendJson(res, ok);
+    } else if (path == "/_sandbox/feedback" && req.method == "GET") {
+        QJsonArray records;
+        for (const Store::FeedbackRecord& r : m_store.feedbackRecords()) {
+            QJsonArray urls;
+            for (const std::string& url : r.pictureUrls)
+                urls.append(QString::fromStdString(url));
+            records.append(
+                QJsonObject{{"id", double(r.id)},
+                            {"req", QString::fromStdString(r.req)},
+                            {"phone", QString::fromStdString(r.phone)},
+                            {"headers", QJsonDocument::fromJson(QByteArray::fromStdString(r.headersJson)).object()},
+                            {"pictures", urls}});
+        }
+        Envelope::sendJson(res, records);
     } else if (path == "/_sandbox/sms" && req.method == "GET") {
         const auto code = m_store.lastSmsCode(FormFields::value(req, "phone"));
         Envelope::sendJson(res, QJsonObject{{"code", code ? QJsonValue(QString::fromStdString(*code))

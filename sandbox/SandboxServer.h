@@ -4,6 +4,7 @@
 #include "FieldCipher.h"
 #include "RequestLog.h"
 #include "Store.h"
+#include "UploadGate.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -72,6 +73,7 @@ private:
     FieldCipher m_cipher;
     RequestLog m_log;
     FaultTable m_faults;
+    UploadGate m_uploads;
     std::unique_ptr<Site> m_account, m_app, m_web, m_outside;
     std::vector<Listener> m_listeners;
 

@@ -25,6 +25,8 @@ CREATE TABLE IF NOT EXISTS sms_codes(id INTEGER PRIMARY KEY, phone TEXT NOT NULL
 CREATE TABLE IF NOT EXISTS picture_codes(vcodekey TEXT PRIMARY KEY, code TEXT NOT NULL, created INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS feedback(id INTEGER PRIMARY KEY, req TEXT NOT NULL, phone TEXT NOT NULL,
     headers TEXT NOT NULL, created INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS feedback_pictures(feedback INTEGER NOT NULL, position INTEGER NOT NULL,
+    url TEXT NOT NULL, PRIMARY KEY(feedback, position));
 CREATE TABLE IF NOT EXISTS pictures(id INTEGER PRIMARY KEY, data BLOB NOT NULL, filename TEXT NOT NULL,
     created INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS records(name TEXT PRIMARY KEY, json TEXT NOT NULL);
@@ -224,10 +226,33 @@ bool Store::consumePictureCode(const std::string& vcodekey, const std::string& c
     return q.bind(vcodekey).bind(code).run() && sqlite3_changes(m_db) > 0;
 }
 
-std::int64_t Store::addFeedback(const std::string& req, const std::string& phone, const std::string& headersJson) {
+std::int64_t Store::addFeedback(const std::string& req, const std::string& phone, const std::string& headersJson,
+                                const std::vector<std::string>& pictureUrls) {
     std::lock_guard lock(m_mutex);
     Statement q(m_db, "INSERT INTO feedback(req, phone, headers, created) VALUES(?, ?, ?, ?)");
-    return q.bind(req).bind(phone).bind(headersJson).bind(now()).run() ? sqlite3_last_insert_rowid(m_db) : -1;
+    if (!q.bind(req).bind(phone).bind(headersJson).bind(now()).run())
+        return -1;
+    const std::int64_t id = sqlite3_last_insert_rowid(m_db);
+    for (size_t i = 0; i < pictureUrls.size(); ++i) {
+        Statement p(m_db, "INSERT INTO feedback_pictures(feedback, position, url) VALUES(?, ?, ?)");
+        p.bind(id).bind(std::int64_t(i + 1)).bind(pictureUrls[i]).run();
+    }
+    return id;
+}
+
+std::vector<Store::FeedbackRecord> Store::feedbackRecords() {
+    std::lock_guard lock(m_mutex);
+    std::vector<FeedbackRecord> records;
+    Statement q(m_db, "SELECT id, req, phone, headers FROM feedback ORDER BY id");
+    while (q.step() == SQLITE_ROW)
+        records.push_back({q.integer(0), q.text(1), q.text(2), q.text(3), {}});
+    for (FeedbackRecord& record : records) {
+        Statement p(m_db, "SELECT url FROM feedback_pictures WHERE feedback = ? ORDER BY position");
+        p.bind(record.id);
+        while (p.step() == SQLITE_ROW)
+            record.pictureUrls.push_back(p.text(0));
+    }
+    return records;
 }
 
 std::int64_t Store::addPicture(const std::string& bytes, const std::string& filename) {

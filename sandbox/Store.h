@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 
@@ -48,7 +49,16 @@ public:
     std::optional<std::string> pictureCode(const std::string& vcodekey);
     bool consumePictureCode(const std::string& vcodekey, const std::string& code);
 
-    std::int64_t addFeedback(const std::string& req, const std::string& phone, const std::string& headersJson);
+    struct FeedbackRecord {
+        std::int64_t id = 0;
+        std::string req;
+        std::string phone;
+        std::string headersJson;
+        std::vector<std::string> pictureUrls; // "picUrl1", "picUrl2", ... in that order
+    };
+    std::int64_t addFeedback(const std::string& req, const std::string& phone, const std::string& headersJson,
+                             const std::vector<std::string>& pictureUrls = {});
+    std::vector<FeedbackRecord> feedbackRecords();
     std::int64_t addPicture(const std::string& bytes, const std::string& filename);
     std::optional<std::string> picture(std::int64_t id);
 

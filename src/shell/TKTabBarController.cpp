@@ -1,5 +1,7 @@
 #include "TKTabBarController.h"
 
+#include "account/LoginViewController.h"
+
 #include "base/uikit/KZExtension.h"
 #include "home/ManageMoneyViewController.h"
 #include "platform/core/Analytics.h"
@@ -89,6 +91,7 @@ void TKTabBarController::setCurrent(TKTabBarController* controller) {
     hooks.tkTabBarControllerToAccountController = &TKTabBarController::tkTabBarControllerToAccountController;
     hooks.tkTabBarControllerToHelpViewController = &TKTabBarController::tkTabBarControllerToHelpViewController;
     hooks.tabBarController = []() -> platform::TabBarController* { return TKTabBarController::current(); };
+    hooks.presentLoginViewController = &TKTabBarController::presentLoginViewController;
     hooks.isManageMoneyController = [](const platform::ViewController* vc) {
         return qobject_cast<const ManageMoneyViewController*>(vc) != nullptr;
     };
@@ -178,6 +181,23 @@ void TKTabBarController::refreshManageMoneyController() {
         return;
     if (auto* page = qobject_cast<WebViewController*>(navigation->viewControllers().last()))
         page->startRequestUrl();
+}
+
+void TKTabBarController::presentLoginViewController() {
+    TKTabBarController* tabBar = current();
+    if (!tabBar)
+        return;
+    auto* navigation = new platform::NavigationController(new LoginViewController);
+    // Presenting while something is presented does nothing; the new stack is then let go.
+    tabBar->presentViewController(navigation, false);
+    if (!platform::ViewController::hasOwner(navigation))
+        platform::ViewController::releaseLater(navigation);
+}
+
+void TKTabBarController::presentSettingGestureController() {}
+
+void TKTabBarController::presentSettingGestureControllerFrom(platform::ViewController* controller) {
+    Q_UNUSED(controller)
 }
 
 } // namespace vexlo

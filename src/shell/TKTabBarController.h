@@ -22,6 +22,13 @@ public:
     static void tkTabBarControllerToAccountController();
     static void tkTabBarControllerToHelpViewController();
     static void refreshManageMoneyController();
+    // The password login screen, as the root of a new navigation stack, presented without animation.
+    static void presentLoginViewController();
+    // Asks for a new gesture pattern. The gesture screens are not part of the app yet: until they
+    // are, this does nothing.
+    static void presentSettingGestureController();
+    // The gesture screen in setting mode, presented from `controller`; the same seam.
+    static void presentSettingGestureControllerFrom(platform::ViewController* controller);
 
     void setUpChildControllerWith(platform::ViewController* root, const QString& norImage, const QString& selImage,
                                   const QString& title);

@@ -1,9 +1,12 @@
 #include "AccountViewController.h"
 
 #include "WebTabBarHooks.h"
+#include "about/AboutViewController.h"
 #include "base/session/UserInfoModel.h"
 #include "base/uikit/KZExtension.h"
+#include "feedback/FeedbackViewController.h"
 #include "platform/core/AppConfig.h"
+#include "platform/core/MainQueue.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 
@@ -64,11 +67,17 @@ void AccountViewController::viewWillAppear(bool animated) {
         if (self)
             self->settingBarClick();
     });
-    // Without a ticket the login screen takes over; it comes with the account screens.
     if (!UserInfoModel::defaultUser()->userPPU().isEmpty()) {
         resetUrl();
         setCanBeRootVC(true);
+        return;
     }
+    // Without a ticket the login screen takes over, once the tab switch that shows this screen has
+    // ended; by then the user may have left the tab again (closing the login screen does that).
+    platform::MainQueue::post([self] {
+        if (self && self->isAppearing() && UserInfoModel::defaultUser()->userPPU().isEmpty())
+            WebTabBarHooks::presentLoginViewController();
+    });
 }
 
 void AccountViewController::viewDidAppear(bool animated) {
@@ -100,11 +109,29 @@ void AccountViewController::settingBarClick() {
 }
 
 void AccountViewController::securityCenterGotoJSAction(const QString& action) {
-    if (platform::TabBarController* tabs = WebTabBarHooks::tabBarController())
+    platform::TabBarController* tabs = WebTabBarHooks::tabBarController();
+    if (tabs)
         tabs->setSelectedIndex(kAccountTab);
-    // "jump/pwdManage", "jump/about" and "jump/feedback" open their screens once those exist.
-    if (action == QLatin1String("jump/help"))
+    if (action == QLatin1String("jump/help")) {
         WebTabBarHooks::tkTabBarControllerToHelpViewController();
+        return;
+    }
+    platform::NavigationController* navigation =
+        tabs && tabs->viewControllers().size() > kAccountTab
+            ? qobject_cast<platform::NavigationController*>(tabs->viewControllers().at(kAccountTab))
+            : nullptr;
+    if (!navigation)
+        return;
+    const bool opens = action == QLatin1String("jump/about") || action == QLatin1String("jump/feedback");
+    // Without a ticket the login screen comes first. The account root would only ask for it after the
+    // tab switch, while it is still on top, which the pushed screen ends at once: ask here.
+    if (opens && UserInfoModel::defaultUser()->userPPU().isEmpty())
+        WebTabBarHooks::presentLoginViewController();
+    // "jump/pwdManage" opens its screen once the security settings exist.
+    if (action == QLatin1String("jump/about"))
+        navigation->pushViewController(new AboutViewController, true);
+    else if (action == QLatin1String("jump/feedback"))
+        navigation->pushViewController(new FeedbackViewController, true);
 }
 
 } // namespace vexlo

@@ -5,6 +5,7 @@
 #include "BridgeUrlParser.h"
 #include "WebTabBarHooks.h"
 #include "WebViewController.h"
+#include "account/ModifyPasswordApi.h"
 #include "base/session/UserInfoModel.h"
 #include "base/uikit/KZExtension.h"
 #include "platform/core/AppConfig.h"
@@ -77,12 +78,20 @@ void JSInteractionClass::transactionWithURLMessage(const QString& url, platform:
         goBack();
     } else if (is(name, "logout")) {
         logout();
+    } else if (is(name, "login") || is(name, "jump/login")) {
+        WebTabBarHooks::presentLoginViewController();
+    } else if (is(name, "modifypassword")) {
+        modifyPassword();
     } else if (is(name, "jump/help")) {
         AccountViewController::securityCenterGotoJSAction(QStringLiteral("jump/help"));
     } else if (is(name, "ShareBtn")) {
         showShareButton(JSRequestDict);
     } else if (is(name, "ShareTo")) {
         goToShareView(JSRequestDict);
+    } else if (is(name, "jump/about")) {
+        AccountViewController::securityCenterGotoJSAction(QStringLiteral("jump/about"));
+    } else if (is(name, "jump/feedback")) {
+        AccountViewController::securityCenterGotoJSAction(QStringLiteral("jump/feedback"));
     }
 }
 
@@ -161,9 +170,11 @@ JSInteractionClass::Decision JSInteractionClass::decideHTTPSURLMessage(const QSt
                     container->rightBarButtomItemWithTitle(QString(), pop);
                 }};
     }
-    // The login and registration screens come with the account screens; until then these pages
-    // neither load nor open anything.
-    if (path == QLatin1String("login") || path == QLatin1String("register"))
+    if (path == QLatin1String("login"))
+        return {false, [] { WebTabBarHooks::presentLoginViewController(); }};
+    // The registration screen comes with the next account screens; until then the page neither
+    // loads nor opens anything.
+    if (path == QLatin1String("register"))
         return {false, {}};
     return {true, {}};
 }
@@ -249,6 +260,35 @@ void JSInteractionClass::logout() {
     if (delegate && webVc)
         delegate->JSJSInteractionCallBackToWebViewWithJS(*script);
     WebTabBarHooks::popToAccountMoneyController();
+}
+
+QString JSInteractionClass::paramsCallback() const {
+    if (!urlContentDict)
+        return {};
+    const QJsonValue value = urlContentDict->value(QStringLiteral("callback"));
+    return value.isString() ? value.toString() : QString();
+}
+
+void JSInteractionClass::modifyPassword() {
+    const QString callback = paramsCallback();
+    auto api = BaseApi::create<ModifyPasswordApi>();
+    // The answer goes to the page that asked, and only while its container exists.
+    const QPointer<WebViewController> container = webVc;
+    JSInteractionClassDelegate* answer = delegate;
+    BaseApi* raw = api.get();
+    const auto reply = [container, answer, callback, raw] {
+        if (!container || !answer || callback.isEmpty())
+            return;
+        if (const std::optional<QString> script = BridgeCallbackScript::call(callback, {raw->jsonString()}))
+            answer->JSJSInteractionCallBackToWebViewWithJS(*script);
+        else
+            qCWarning(lcWebBridge) << "callback refused: not a function name";
+    };
+    api->finishBlock(
+        nullptr, [reply](const QVariant&) { reply(); }, [reply](const QString&) { reply(); }, nullptr);
+    if (container)
+        api->bindTo(container);
+    api->startRequest();
 }
 
 } // namespace vexlo

@@ -68,6 +68,9 @@ private:
     void goToTab(int index);
     void goBack();
     void logout();
+    void modifyPassword();
+    // The "callback" member of the "params" object, or nothing.
+    QString paramsCallback() const;
     QString action() const;
 };
 

@@ -43,6 +43,10 @@ void WebTabBarHooks::tkTabBarControllerToHelpViewController() {
     run(storage().tkTabBarControllerToHelpViewController);
 }
 
+void WebTabBarHooks::presentLoginViewController() {
+    run(storage().presentLoginViewController);
+}
+
 platform::TabBarController* WebTabBarHooks::tabBarController() {
     return storage().tabBarController ? storage().tabBarController() : nullptr;
 }

@@ -19,6 +19,7 @@ public:
         std::function<void()> tkTabBarControllerToManageMoneyController;
         std::function<void()> tkTabBarControllerToAccountController;
         std::function<void()> tkTabBarControllerToHelpViewController;
+        std::function<void()> presentLoginViewController;
         // The one tab bar controller (tabs 0 home, 1 account, 2 help), or nothing yet.
         std::function<platform::TabBarController*()> tabBarController;
         // Whether the controller is the home screen.
@@ -33,6 +34,7 @@ public:
     static void tkTabBarControllerToManageMoneyController();
     static void tkTabBarControllerToAccountController();
     static void tkTabBarControllerToHelpViewController();
+    static void presentLoginViewController();
     static platform::TabBarController* tabBarController();
     static bool isManageMoneyController(const platform::ViewController* controller);
 };

@@ -210,4 +210,37 @@ QJsonArray SandboxProcess::requestsTo(const QString& path) {
     return matching;
 }
 
+QJsonArray SandboxProcess::feedbackRecords() {
+    return call("GET", QStringLiteral("/_sandbox/feedback")).toArray();
+}
+
+bool SandboxProcess::setUploadOrder(const QList<int>& order) {
+    QJsonArray list;
+    for (int place : order)
+        list.append(place);
+    return call("POST", QStringLiteral("/_sandbox/uploads"), QJsonObject{{"order", list}})
+        .toObject()
+        .value(QStringLiteral("ok"))
+        .toBool();
+}
+
+QByteArray SandboxProcess::download(const QString& address) {
+    if (!m_manager)
+        return {};
+    QNetworkRequest request{QUrl(address)};
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.addCaCertificates(QSslCertificate::fromPath(caFile(), QSsl::Pem));
+    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    request.setSslConfiguration(ssl);
+    request.setTransferTimeout(kHookTimeoutMs);
+    QNetworkReply* reply = m_manager->get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    const QByteArray body = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    reply->deleteLater();
+    return body;
+}
+
 } // namespace vexlo::test

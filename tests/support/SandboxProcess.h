@@ -62,6 +62,14 @@ public:
     // The entries of requestLog() whose path equals `path`.
     QJsonArray requestsTo(const QString& path);
 
+    // Feedback records as stored: {"id", "req", "phone", "headers", "pictures": [addresses in picUrlN order]}.
+    QJsonArray feedbackRecords();
+    // The next order.size() picture uploads are held until all have arrived, then answered in this
+    // order of arrival ({3, 1, 2}: the third first).
+    bool setUploadOrder(const QList<int>& order);
+    // The body of an https address the sandbox serves (an uploaded picture); empty on failure.
+    QByteArray download(const QString& address);
+
 private:
     // The hook's reply as JSON (an object or an array), or an undefined value on failure.
     QJsonValue call(const QByteArray& method, const QString& path, const QJsonObject& body = {});

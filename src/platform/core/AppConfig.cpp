@@ -61,6 +61,12 @@ QString AppConfig::appVersion() {
 QString AppConfig::hotline() {
     return fromView(settings::kHotline);
 }
+QString AppConfig::wechatPublicAccount() {
+    return fromView(settings::kWechatPublicAccount);
+}
+QString AppConfig::qqGroup() {
+    return fromView(settings::kQQGroup);
+}
 
 QStringList AppConfig::ownHosts() {
     QStringList hosts;

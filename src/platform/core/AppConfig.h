@@ -22,6 +22,8 @@ public:
     static QString extraCaFile();
     static QString appVersion();
     static QString hotline();
+    static QString wechatPublicAccount();
+    static QString qqGroup();
 
     // For tests that start their own sandbox: the same as the environment variables.
     static void setPortOverride(int port);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDBusContext>
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
@@ -17,7 +16,7 @@ namespace vexlo::platform {
 // payload shows as a freedesktop notification (org.freedesktop.Notifications on the session bus);
 // its actions are offered when the server lists "actions" among its capabilities. Badges, sounds and
 // device tokens have no counterpart here and are not faked. Every D-Bus call is asynchronous.
-class PushClient : public QObject, protected QDBusContext {
+class PushClient : public QObject {
     Q_OBJECT
 public:
     struct Action {
@@ -57,11 +56,12 @@ signals:
     // The server's id of a notification just shown, or 0 when none could be shown.
     void presented(uint id);
 
-private slots:
-    void onActionInvoked(uint id, const QString& actionKey);
-    void onNotificationClosed(uint id, uint reason);
-
 private:
+    friend class NotificationSignals;
+    // `sender` is the unique bus name the signal came from.
+    void onActionInvoked(const QString& sender, uint id, const QString& actionKey);
+    void onNotificationClosed(const QString& sender, uint id);
+
     explicit PushClient(QObject* parent);
     void notify(const QJsonObject& payload, const QStringList& capabilities, std::function<void()> open,
                 std::function<void()> front);

@@ -30,6 +30,15 @@ QPixmap StateButton::image(State state) const {
     return m_images[state].isNull() ? m_images[Normal] : m_images[state];
 }
 
+void StateButton::setBackgroundImage(const QPixmap& image, State state) {
+    m_backgrounds[state] = image;
+    update();
+}
+
+QPixmap StateButton::backgroundImage(State state) const {
+    return m_backgrounds[state].isNull() ? m_backgrounds[Normal] : m_backgrounds[state];
+}
+
 StateButton::State StateButton::currentState() const {
     if (!isEnabled())
         return Disabled;
@@ -50,6 +59,8 @@ QSize StateButton::sizeHint() const {
 void StateButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (const QPixmap background = backgroundImage(currentState()); !background.isNull())
+        painter.drawPixmap(rect(), background);
     const QPixmap pixmap = currentImage();
     const QSizeF imageSize = pixmap.deviceIndependentSize();
     const QFontMetricsF metrics(font());

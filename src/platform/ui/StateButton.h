@@ -20,6 +20,9 @@ public:
     QColor titleColor(State state) const;
     void setImage(const QPixmap& image, State state);
     QPixmap image(State state) const;
+    // Drawn stretched over the whole button, under the image and the title.
+    void setBackgroundImage(const QPixmap& image, State state);
+    QPixmap backgroundImage(State state) const;
     // The state the button shows now.
     State currentState() const;
     QColor currentTitleColor() const { return titleColor(currentState()); }
@@ -33,6 +36,7 @@ protected:
 private:
     QColor m_titleColors[4];
     QPixmap m_images[4];
+    QPixmap m_backgrounds[4];
 };
 
 } // namespace vexlo::platform

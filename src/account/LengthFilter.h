@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPointer>
+#include <QValidator>
+
+class QLineEdit;
+
+namespace vexlo {
+
+// The input screens' length limit on a field: an edit is taken when the field is empty before it
+// (a paste of any length), or when the text after it has at most `limit` UTF-16 units; otherwise it
+// is refused as a whole, never cut.
+class LengthFilter : public QValidator {
+    Q_OBJECT
+public:
+    static constexpr int kPhoneLimit = 11;
+    static constexpr int kPasswordLimit = 16;
+    static constexpr int kSmsCodeLimit = 6;
+
+    // Installs itself on the field.
+    LengthFilter(QLineEdit* field, int limit);
+
+    State validate(QString& input, int& pos) const override;
+
+private:
+    QPointer<QLineEdit> m_field;
+    QString m_lastText;
+    int m_limit;
+};
+
+} // namespace vexlo

@@ -1,0 +1,36 @@
+#include "account/LoginBaseViewController.h"
+
+#include "account/VerificationcodeView.h"
+#include "base/net/BaseApi.h"
+#include "base/uikit/ShowTipManager.h"
+#include "platform/ui/AppWindow.h"
+
+namespace vexlo {
+
+LoginBaseViewController::LoginBaseViewController(QObject* parent) : platform::ViewController(parent) {}
+
+void LoginBaseViewController::getConfirmodeFirst() {}
+
+void LoginBaseViewController::getConfirmCodeSecond(const QString& validcode) {
+    Q_UNUSED(validcode)
+}
+
+void LoginBaseViewController::viewDidLoad() {
+    platform::ViewController::viewDidLoad();
+    VerificationcodeView::defaultVerificationCode()->setDisplayController(this);
+}
+
+void LoginBaseViewController::viewWillAppear(bool animated) {
+    platform::ViewController::viewWillAppear(animated);
+    VerificationcodeView::defaultVerificationCode()->setDisplayController(this);
+}
+
+void LoginBaseViewController::viewWillDisappear(bool animated) {
+    platform::ViewController::viewWillDisappear(animated);
+    if (QWidget* window = platform::AppWindow::keyWindow())
+        ShowTipManager::hideLoadingAsynInCurrentView(window);
+    if (const std::shared_ptr<BaseApi> api = m_requestApi.lock())
+        api->cancel();
+}
+
+} // namespace vexlo

@@ -1,0 +1,155 @@
+#include "account/LoginSequence.h"
+
+#include "account/CallActivityView.h"
+#include "account/LoginBaseViewController.h"
+#include "account/PassportBaseApi.h"
+#include "account/PassportBitMapApi.h"
+#include "base/models/JsonRead.h"
+#include "base/net/CheckLoginApi.h"
+#include "base/session/UserInfoModel.h"
+#include "base/uikit/ShowTipManager.h"
+#include "platform/core/CookieStore.h"
+#include "platform/core/Defaults.h"
+#include "shell/TKTabBarController.h"
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcAccount)
+
+namespace vexlo {
+namespace {
+
+QString g_vcodekey;
+
+const QString kYes = QString::fromLatin1(platform::Defaults::kYes);
+const QString kNo = QString::fromLatin1(platform::Defaults::kNo);
+
+QJsonObject dataOf(const QJsonObject& reply) {
+    return JsonRead::object(reply, QStringLiteral("data")).value_or(QJsonObject());
+}
+
+bool codeIs(BaseApi* api, qint64 expected) {
+    const std::optional<qint64> code = BaseApi::readCode(api->resultDict());
+    return code && *code == expected;
+}
+
+} // namespace
+
+LoginSequence* LoginSequence::instance() {
+    static LoginSequence sequence;
+    return &sequence;
+}
+
+QString LoginSequence::vcodekey() {
+    return g_vcodekey;
+}
+
+void LoginSequence::setVcodekey(const QString& key) {
+    g_vcodekey = key;
+}
+
+bool LoginSequence::gesturePatternStored(const QString& phone) {
+    Q_UNUSED(phone)
+    return false;
+}
+
+void LoginSequence::record(const std::shared_ptr<BaseApi>& api, LoginBaseViewController* controller) {
+    if (!controller)
+        return;
+    if (const std::shared_ptr<BaseApi> running = controller->requestApi(); running && running != api) {
+        // A second tap while the first login (or its check) runs: only the newest goes on.
+        running->finishBlock(nullptr, nullptr, nullptr, nullptr);
+        running->cancel();
+    }
+    controller->setRequestApi(api);
+    api->bindTo(controller);
+}
+
+void LoginSequence::start(const std::shared_ptr<PassportBaseApi>& api, LoginBaseViewController* controller,
+                          QWidget* view, platform::ViewController* pushController) {
+    record(api, controller);
+    const QPointer<LoginBaseViewController> screen(controller);
+    const QPointer<QWidget> closing(view);
+    const QPointer<platform::ViewController> push(pushController);
+    BaseApi* raw = api.get();
+    api->finishBlock(
+        nullptr, [raw, screen, closing, push](const QVariant&) { loginSuccessBlock(raw, screen, closing, push); },
+        [raw, screen](const QString&) { verificationcodeFailBlock(raw, screen); },
+        [](const QString&) { ShowTipManager::showTip(kNetworkErrorText); });
+    api->startRequest();
+}
+
+void LoginSequence::loginSuccessBlock(BaseApi* api, const QPointer<LoginBaseViewController>& controller,
+                                      const QPointer<QWidget>& view, const QPointer<platform::ViewController>& push) {
+    if (!codeIs(api, 0))
+        return;
+    const QString ticket = JsonRead::text(dataOf(api->resultDict()), QStringLiteral("ppu")).value_or(QString());
+    if (ticket.isEmpty()) {
+        // A success without a ticket is no login; the state stays as it is.
+        qCWarning(lcAccount) << "login reply carries no ticket";
+        ShowTipManager::showTip(BaseApi::kServerErrorText);
+        return;
+    }
+    UserInfoModel::defaultUser()->setUserPPU(ticket);
+    if (const std::optional<QNetworkCookie> cookie = UserInfoModel::ppuCookie(ticket))
+        platform::CookieStore::setCookie(*cookie);
+
+    auto check = BaseApi::create<CheckLoginApi>();
+    check->setPPU(ticket);
+    record(check, controller);
+    check->finishBlock(
+        nullptr, [controller, view, push](const QVariant&) { checkLoginSuccessBlock(controller, view, push); },
+        [](const QString& message) {
+            UserInfoModel::defaultUser()->setIsModifyPassword(kNo);
+            if (!message.isEmpty())
+                ShowTipManager::showTip(message);
+        },
+        [](const QString&) {
+            UserInfoModel::defaultUser()->setIsModifyPassword(kNo);
+            ShowTipManager::showTip(kNetworkErrorText);
+        });
+    check->startRequest();
+}
+
+void LoginSequence::checkLoginSuccessBlock(const QPointer<LoginBaseViewController>& controller,
+                                           const QPointer<QWidget>& view,
+                                           const QPointer<platform::ViewController>& push) {
+    if (controller)
+        controller->dismissViewController(false);
+    if (view) {
+        if (auto* layer = qobject_cast<CallActivityView*>(view.data()))
+            layer->removeFromSuperview();
+        else
+            view->hide();
+    }
+    UserInfoModel* user = UserInfoModel::defaultUser();
+    if (user->isFirstRegister() == kYes) {
+        TKTabBarController::refreshManageMoneyController();
+    } else if (gesturePatternStored(user->userPhoneNumber())) {
+        if (user->isModifyPassword() == kYes && push) {
+            user->setIsModifyPassword(kNo);
+            TKTabBarController::presentSettingGestureControllerFrom(push);
+        } else {
+            TKTabBarController::refreshManageMoneyController();
+        }
+    } else {
+        TKTabBarController::presentSettingGestureController();
+    }
+    emit instance()->loginFinished();
+}
+
+void LoginSequence::verificationcodeFailBlock(BaseApi* api, const QPointer<LoginBaseViewController>& controller) {
+    if (!codeIs(api, PassportBaseApi::kPictureCodeRequired))
+        return;
+    const QString key = JsonRead::text(dataOf(api->resultDict()), PassportBaseApi::kVcodeKeyKey).value_or(QString());
+    setVcodekey(key);
+    auto picture = BaseApi::create<PassportBitMapApi>();
+    picture->setVcodekey(key);
+    // Recorded like the other requests, so it goes when its screen goes.
+    if (controller)
+        record(picture, controller);
+    picture->finishBlock(nullptr, nullptr, nullptr, nullptr);
+    picture->startRequest();
+}
+
+} // namespace vexlo

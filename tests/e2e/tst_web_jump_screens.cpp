@@ -1,0 +1,117 @@
+// The bridge's "jump/about" and "jump/feedback" from a page of the site: the account tab is
+// selected and the screen pushed on its stack; without a ticket the login screen comes first.
+#include "about/AboutViewController.h"
+#include "base/session/UserInfoModel.h"
+#include "feedback/FeedbackViewController.h"
+#include "platform/core/Clock.h"
+#include "platform/core/SecureStore.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/web/WebCookieSink.h"
+#include "platform/web/WebUserAgent.h"
+#include "platform/web/WebView.h"
+#include "support/SandboxProcess.h"
+#include "support/TestSupport.h"
+#include "web/AccountViewController.h"
+#include "web/HelpViewController.h"
+#include "web/WebTabBarHooks.h"
+#include "web/WebViewController.h"
+
+#include "support/WebPage.h"
+
+#include <QApplication>
+#include <QtTest>
+
+using namespace vexlo;
+using platform::NavigationController;
+using platform::ViewController;
+
+class TestWebJumpScreens : public QObject {
+    Q_OBJECT
+private:
+    test::SandboxProcess m_sandbox;
+    platform::ManualClock m_clock;
+    std::unique_ptr<platform::PhoneWindow> m_window;
+    QPointer<platform::TabBarController> m_tabs;
+    QList<QPointer<NavigationController>> m_stacks;
+    int m_loginShown = 0;
+    QString m_ticket;
+
+    QString site(const QString& path) const { return m_sandbox.url("www.vexlo.localhost", path); }
+    NavigationController* stack(int tab) const { return m_stacks.at(tab); }
+
+    void buildShell() {
+        m_stacks = {new NavigationController(new ViewController), new NavigationController(new AccountViewController),
+                    new NavigationController(new HelpViewController)};
+        m_tabs = new platform::TabBarController;
+        m_tabs->setViewControllers({m_stacks[0], m_stacks[1], m_stacks[2]});
+        m_window->setRootViewController(m_tabs);
+        WebTabBarHooks::Hooks hooks;
+        hooks.tabBarController = [this] { return m_tabs.data(); };
+        hooks.presentLoginViewController = [this] { ++m_loginShown; };
+        WebTabBarHooks::install(hooks);
+    }
+
+private slots:
+    void initTestCase() {
+        platform::Clock::install(&m_clock);
+        platform::SecureStore::useMemoryBackend();
+        QVERIFY(m_sandbox.start());
+        platform::WebCookieSink::install();
+        platform::WebUserAgent::install();
+        m_ticket = m_sandbox.makeTicket("13800000031", "abc12345");
+        m_window = std::make_unique<platform::PhoneWindow>();
+        m_window->show();
+    }
+
+    void cleanupTestCase() {
+        WebTabBarHooks::install({});
+        m_window.reset();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::Clock::install(nullptr);
+    }
+
+    void init() {
+        m_loginShown = 0;
+        buildShell();
+    }
+
+    void jumpOpensTheScreenOnTheAccountTab_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("withTicket");
+        QTest::newRow("about, logged in") << "about" << true;
+        QTest::newRow("feedback, logged in") << "feedback" << true;
+        QTest::newRow("about, no ticket: login first") << "about" << false;
+        QTest::newRow("feedback, no ticket: login first") << "feedback" << false;
+    }
+
+    void jumpOpensTheScreenOnTheAccountTab() {
+        QFETCH(QString, action);
+        QFETCH(bool, withTicket);
+        if (withTicket)
+            UserInfoModel::defaultUser()->setUserPPU(m_ticket);
+        else
+            UserInfoModel::defaultUser()->removeUserPPU();
+        // A page of the home tab asks for the screen.
+        m_tabs->setSelectedIndex(0);
+        WebViewController* page =
+            WebViewController::openWebViewWithURL(site("/bridge/"), stack(0)->topViewController());
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isFirstRequest(), test::kPageLoadMs);
+        QVERIFY(test::clickElement(page->webView(), action));
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_tabs->selectedIndex(), 1, test::kPageLoadMs);
+        if (action == QLatin1String("about"))
+            QTRY_VERIFY(qobject_cast<AboutViewController*>(stack(1)->topViewController()));
+        else
+            QTRY_VERIFY(qobject_cast<FeedbackViewController*>(stack(1)->topViewController()));
+        QCOMPARE(stack(1)->viewControllers().size(), 2);
+        QCOMPARE(m_loginShown, withTicket ? 0 : 1);
+        QVERIFY(m_tabs->isTabBarHidden());
+    }
+};
+
+VEXLO_TEST_MAIN(TestWebJumpScreens)
+#include "tst_web_jump_screens.moc"

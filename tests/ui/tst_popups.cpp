@@ -1,0 +1,265 @@
+#include "account/CallActivityView.h"
+#include "account/ConfirmView.h"
+#include "account/LoginBaseViewController.h"
+#include "account/PhoneCallView.h"
+#include "account/ReLoginView.h"
+#include "account/VerificationcodeView.h"
+#include "base/session/UserInfoModel.h"
+#include "base/uikit/ShowTipManager.h"
+#include "base/uikit/TipHud.h"
+#include "platform/core/AppConfig.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Defaults.h"
+#include "platform/core/SecureStore.h"
+#include "platform/ui/AppWindow.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/StateButton.h"
+#include "platform/ui/UrlOpener.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+#include <memory>
+
+using namespace vexlo;
+
+namespace {
+
+// A login-family screen that records the card's calls.
+class RecordingScreen : public LoginBaseViewController {
+public:
+    int firstCalls = 0;
+    QStringList codes;
+    void getConfirmodeFirst() override { ++firstCalls; }
+    void getConfirmCodeSecond(const QString& validcode) override { codes << validcode; }
+    void appear() {
+        view();
+        beginAppearanceTransition(true, false);
+        endAppearanceTransition();
+    }
+};
+
+QStringList tipTexts(const QWidget* window) {
+    QStringList texts;
+    for (TipHud* hud : TipHud::hudsInView(window))
+        texts << hud->detailsText();
+    return texts;
+}
+
+QPixmap filled(const QColor& color) {
+    QPixmap pixmap(84, 34);
+    pixmap.fill(color);
+    return pixmap;
+}
+
+} // namespace
+
+class PopupsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        ShowTipManager::installRequestHooks();
+        platform::SecureStore::useMemoryBackend();
+    }
+
+    void init() {
+        platform::Clock::install(&m_clock);
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(platform::AppWindow::screenSize());
+        platform::AppWindow::setKeyWindow(m_window.get());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        UserInfoModel::defaultUser()->setIsModifyPassword(QStringLiteral("YES"));
+    }
+
+    void cleanup() {
+        if (auto* shared = CallActivityView::defaultCallActivityView())
+            shared->removeFromSuperview();
+        m_window.reset();
+        platform::AppWindow::setKeyWindow(nullptr);
+        platform::Clock::install(nullptr);
+        platform::UrlOpener::setHandlerForTests(nullptr);
+    }
+
+    void hotlineCardCallsAndCancels() {
+        QUrl called;
+        platform::UrlOpener::setHandlerForTests([&](const QUrl& url) {
+            called = url;
+            return true;
+        });
+        QPointer<CallActivityView> layer = CallActivityView::showCallPhoneActivityInView(m_window.get());
+        QVERIFY(layer);
+        QCOMPARE(layer->geometry(), m_window->rect());
+        auto* card = qobject_cast<PhoneCallView*>(layer->card());
+        QVERIFY(card);
+        QCOMPARE(card->geometry(), QRect(65, 124, m_window->width() - 130, 130));
+        QCOMPARE(card->phoneLabel->text(), platform::AppConfig::hotline());
+        QCOMPARE(card->titleLabel->text(), QStringLiteral("拨打Vexlo客服电话"));
+        QCOMPARE(card->callPhoneButton->text(), QStringLiteral("呼叫"));
+
+        // The dimmed area closes nothing.
+        QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(layer->isVisible());
+
+        QTest::mouseClick(card->callPhoneButton, Qt::LeftButton);
+        QCOMPARE(called, QUrl(QStringLiteral("tel:") + platform::AppConfig::hotline()));
+        QVERIFY(!layer->isVisible());
+        QTRY_VERIFY(!layer);
+
+        // Cancel resets the gesture-change flag like any cancel.
+        layer = CallActivityView::showCallPhoneActivityInView(m_window.get());
+        card = qobject_cast<PhoneCallView*>(layer->card());
+        QTest::mouseClick(card->cancelButton, Qt::LeftButton);
+        QCOMPARE(UserInfoModel::defaultUser()->isModifyPassword(), QStringLiteral("NO"));
+        QTRY_VERIFY(!layer);
+    }
+
+    void reloginCardRemovesTicketAndCallsTarget() {
+        UserInfoModel::defaultUser()->setUserPPU(QStringLiteral("ticket-1"));
+        int taps = 0;
+        auto target = std::make_unique<QObject>();
+        QPointer<CallActivityView> layer = CallActivityView::showReloginActivituInView(
+            m_window.get(), [&] { ++taps; }, target.get());
+        // Made, not yet tapped: the ticket is gone already.
+        QVERIFY(UserInfoModel::defaultUser()->userPPU().isEmpty());
+        auto* card = qobject_cast<ReLoginView*>(layer->card());
+        QCOMPARE(card->geometry(), QRect((m_window->width() - 300) / 2, 124, 300, 140));
+        QTest::mouseClick(card->reloginButton, Qt::LeftButton);
+        QCOMPARE(taps, 1);
+        // It has no cancel: it stays until its screen rebuilds.
+        QVERIFY(layer->isVisible());
+        target.reset();
+        QTest::mouseClick(card->reloginButton, Qt::LeftButton);
+        QCOMPARE(taps, 1);
+        delete layer;
+    }
+
+    void verifyLoginPasswordLength_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("5 characters") << QStringLiteral("12345") << false;
+        QTest::newRow("6 characters") << QStringLiteral("123456") << true;
+        QTest::newRow("16 characters") << QStringLiteral("1234567890abcdef") << true;
+        QTest::newRow("17 characters") << QStringLiteral("1234567890abcdefg") << false;
+    }
+
+    void verifyLoginPasswordLength() {
+        QFETCH(QString, password);
+        QFETCH(bool, accepted);
+        UserInfoModel::defaultUser()->setUserPhoneNumber(QStringLiteral("13800000000"));
+        UserInfoModel::defaultUser()->setIsModifyPassword(QStringLiteral("NO"));
+        RecordingScreen screen;
+        screen.view()->setParent(m_window.get());
+        screen.view()->setGeometry(m_window->rect());
+        screen.view()->show();
+        QPointer<CallActivityView> layer = CallActivityView::showConfrimLoginActivityInViewController(&screen);
+        auto* card = layer->confirmView.data();
+        QCOMPARE(card->geometry(), QRect(65, 60, m_window->width() - 130, 194));
+        QCOMPARE(card->phoneLabel->text(), QStringLiteral("13800000000"));
+        QCOMPARE(card->phoneLabel->textFormat(), Qt::PlainText);
+        QCOMPARE(card->loginPassword->echoMode(), QLineEdit::Password);
+        card->loginPassword->setText(password);
+        QTest::mouseClick(card->confirmButton, Qt::LeftButton);
+        if (accepted) {
+            QVERIFY(!layer || !layer->isVisible());
+            QCOMPARE(UserInfoModel::defaultUser()->isModifyPassword(), QStringLiteral("YES"));
+            QVERIFY(tipTexts(m_window.get()).isEmpty());
+        } else {
+            QVERIFY(layer->isVisible());
+            QCOMPARE(card->loginPassword->text(), password);
+            QCOMPARE(UserInfoModel::defaultUser()->isModifyPassword(), QStringLiteral("NO"));
+            QCOMPARE(tipTexts(m_window.get()), QStringList{CallActivityView::kWrongPasswordTip});
+        }
+        delete layer;
+    }
+
+    void pictureCardCallsTheScreenOfThisShowing() {
+        RecordingScreen first;
+        first.appear();
+        QCOMPARE(VerificationcodeView::defaultVerificationCode()->displayController(), &first);
+        CallActivityView* layer = CallActivityView::showVerificationcodeInView(m_window.get(), filled(Qt::red));
+        VerificationcodeView* card = layer->verificationCodeView;
+        QCOMPARE(card, VerificationcodeView::defaultVerificationCode());
+        QCOMPARE(card->picture().toImage().pixelColor(1, 1), QColor(Qt::red));
+        QTest::keyClicks(card->verificationcodeText, QStringLiteral("ab"));
+        QTest::mouseClick(card->cancelButton, Qt::LeftButton);
+        QVERIFY(!layer->isVisible());
+        QCOMPARE(UserInfoModel::defaultUser()->isModifyPassword(), QStringLiteral("NO"));
+
+        RecordingScreen second;
+        second.appear();
+        layer = CallActivityView::showVerificationcodeInView(m_window.get(), filled(Qt::blue));
+        QCOMPARE(layer, CallActivityView::defaultCallActivityView());
+        QCOMPARE(layer->verificationCodeView.data(), card);
+        // What was typed before the cancel is still there, beside the new picture.
+        QCOMPARE(card->verificationcodeText->text(), QStringLiteral("ab"));
+        QCOMPARE(card->picture().toImage().pixelColor(1, 1), QColor(Qt::blue));
+        QTest::mouseClick(card->showVerificationcodebutton, Qt::LeftButton);
+        QCOMPARE(first.firstCalls, 0);
+        QCOMPARE(second.firstCalls, 1);
+
+        // 3 characters: the tip, an emptied field, the popup stays.
+        QTest::keyClicks(card->verificationcodeText, QStringLiteral("c"));
+        QTest::mouseClick(card->confirmButton, Qt::LeftButton);
+        QCOMPARE(tipTexts(m_window.get()), QStringList{CallActivityView::kWrongCodeLengthTip});
+        QVERIFY(card->verificationcodeText->text().isEmpty());
+        QVERIFY(layer->isVisible());
+        QVERIFY(second.codes.isEmpty());
+
+        // 4 characters go to the screen, in memory only, and the popup closes with an empty field.
+        QTest::keyClicks(card->verificationcodeText, QStringLiteral("wxyz"));
+        QTest::mouseClick(card->confirmButton, Qt::LeftButton);
+        QCOMPARE(second.codes, QStringList{QStringLiteral("wxyz")});
+        QVERIFY(first.codes.isEmpty());
+        QVERIFY(!layer->isVisible());
+        QVERIFY(card->verificationcodeText->text().isEmpty());
+        QVERIFY(!platform::Defaults::contains(QStringLiteral("validcode")));
+    }
+
+    void pictureCardWithItsScreenGone() {
+        auto screen = std::make_unique<RecordingScreen>();
+        screen->appear();
+        CallActivityView* layer = CallActivityView::showVerificationcodeInView(m_window.get(), filled(Qt::red));
+        VerificationcodeView* card = layer->verificationCodeView;
+        screen.reset();
+        QVERIFY(!card->displayController());
+        QTest::mouseClick(card->showVerificationcodebutton, Qt::LeftButton);
+        card->verificationcodeText->setText(QStringLiteral("abcd"));
+        QTest::mouseClick(card->confirmButton, Qt::LeftButton);
+        QVERIFY(!layer->isVisible());
+        QVERIFY(card->verificationcodeText->text().isEmpty());
+    }
+
+    void pictureCardLayout() {
+        CallActivityView* layer = CallActivityView::showVerificationcodeInView(m_window.get(), filled(Qt::red));
+        VerificationcodeView* card = layer->verificationCodeView;
+        const int top = platform::AppWindow::screenSize().height() == 480 ? 50 : 150;
+        QCOMPARE(card->geometry(), QRect((m_window->width() - 300) / 2, top, 300, 180));
+        QCOMPARE(card->verificationcodeText->geometry(), QRect(10, 60, 280, 40));
+        // The picture fills an 84-point button inside the field's right end, 3 points from its edges.
+        QCOMPARE(card->showVerificationcodebutton->geometry(), QRect(10 + 280 - 3 - 84, 63, 84, 34));
+        QCOMPARE(card->cancelButton->geometry().top(), 131);
+        QCOMPARE(card->cancelButton->geometry().bottom(), 179);
+        QVERIFY(card->verificationcodeText->hasFocus());
+
+        // A touch on the card's background hides the keyboard and keeps the text.
+        card->verificationcodeText->setText(QStringLiteral("12"));
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(150, 118));
+        QVERIFY(!card->verificationcodeText->hasFocus());
+        QCOMPARE(card->verificationcodeText->text(), QStringLiteral("12"));
+        card->verificationcodeText->clear();
+    }
+
+private:
+    platform::ManualClock m_clock;
+    std::unique_ptr<QWidget> m_window;
+};
+
+VEXLO_TEST_MAIN(PopupsTest)
+#include "tst_popups.moc"
