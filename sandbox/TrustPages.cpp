@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <vector>
 
 namespace vexlo::sandbox {
 namespace {
@@ -76,20 +77,106 @@ std::string attack(const std::string& how, const std::string& to) {
         return page("<script>addEventListener('load', function() { setTimeout(function() { location.href = " + target +
                         "; }, 0); });</script>",
                     "");
-    if (how == "frame-top") // a frame of the page moves the whole page
-        return page("", "<iframe src=\"/trust/attack?how=top&amp;to=" +
-                            html(QUrl::toPercentEncoding(QString::fromStdString(to)).toStdString()) + "\"></iframe>");
     if (how == "top")
         return page("<script>top.location.href = " + target + ";</script>", "");
-    if (how == "frame-self") // a frame moves itself
-        return page("", "<iframe src=\"/trust/attack?how=script&amp;to=" +
-                            html(QUrl::toPercentEncoding(QString::fromStdString(to)).toStdString()) + "\"></iframe>");
     return {};
+}
+
+std::vector<std::string> segments(const std::string& path) {
+    std::vector<std::string> out;
+    for (const QString& part : QString::fromStdString(path).split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        out.push_back(part.toStdString());
+    return out;
+}
+
+// The port this request came in on, for addresses on the other hosts.
+std::string port(const httplib::Request& req) {
+    const std::string host = req.get_header_value("Host");
+    const std::string::size_type colon = host.rfind(':');
+    return colon == std::string::npos ? std::string("443") : host.substr(colon + 1);
+}
+
+const char* hostName(const std::string& key) {
+    if (key == "own")
+        return "www.vexlo.localhost";
+    if (key == "other")
+        return "other.localhost";
+    if (key == "lookalike")
+        return "www.vexlo.localhost.other.localhost";
+    return nullptr;
+}
+
+// What an attack page navigates to: the bridge's log-out with a callback the page defines, the same
+// with an upper-case scheme, or an own page the container acts on.
+std::string bridgeTarget(const httplib::Request& req, const std::string& key) {
+    if (key == "logout")
+        return "hvtillwick://logout?params=%7B%22callback%22%3A%22answered%22%7D";
+    if (key == "LOGOUT")
+        return "HVTILLWICK://logout?params=%7B%22callback%22%3A%22answered%22%7D";
+    if (key == "home")
+        return "https://www.vexlo.localhost:" + port(req) + "/cfloanmoney/show";
+    return {};
+}
+
+// Fixed paths, nothing encoded in a query:
+//   /trust/at/HOW/TARGET                the attack page itself
+//   /trust/via/link|redirect/HOST/HOW/TARGET  a link to (or a redirect to) the attack page on HOST
+//   /trust/framed/HOST/TARGET           a page with a frame of HOST holding one link that moves the top
+//   /trust/toplink/TARGET               that link
+bool fixedPaths(const httplib::Request& req, httplib::Response& res) {
+    const std::vector<std::string> parts = segments(req.path);
+    if (parts.size() < 3 || parts[0] != "trust")
+        return false;
+    if (parts[1] == "at" && parts.size() == 4) {
+        const std::string to = bridgeTarget(req, parts[3]);
+        std::string body;
+        if (parts[2] == "frame-top")
+            body = page("", "<iframe src=\"/trust/at/top/" + parts[3] + "\"></iframe>");
+        else if (!to.empty())
+            body = attack(parts[2], to);
+        if (body.empty())
+            return false;
+        res.set_content(body, kHtml);
+        return true;
+    }
+    if (parts[1] == "via" && parts.size() == 6 && hostName(parts[3])) {
+        const std::string target =
+            "https://" + std::string(hostName(parts[3])) + ":" + port(req) + "/trust/at/" + parts[4] + "/" + parts[5];
+        if (parts[2] == "redirect") {
+            res.set_redirect(target, 302);
+            return true;
+        }
+        res.set_content(page("<style>body{margin:0}h1{display:none}</style>",
+                             "<a id=\"go\" href=\"" + html(target) + "\" style=\"display:block;height:100vh\">go</a>"),
+                        kHtml);
+        return true;
+    }
+    if (parts[1] == "framed" && parts.size() == 4 && hostName(parts[2])) {
+        const std::string src =
+            "https://" + std::string(hostName(parts[2])) + ":" + port(req) + "/trust/toplink/" + parts[3];
+        res.set_content(page("", "<iframe id=\"frame\" onload=\"document.title = 'frame loaded'\" src=\"" + html(src) +
+                                     "\" width=\"300\" height=\"200\"></iframe>"),
+                        kHtml);
+        return true;
+    }
+    if (parts[1] == "toplink" && parts.size() == 3) {
+        const std::string to = bridgeTarget(req, parts[2]);
+        if (to.empty())
+            return false;
+        res.set_content(
+            page("<style>body{margin:0}h1{display:none}</style>",
+                 "<a id=\"go\" href=\"" + html(to) + "\" target=\"_top\" style=\"display:block;height:100vh\">go</a>"),
+            kHtml);
+        return true;
+    }
+    return false;
 }
 
 } // namespace
 
 bool TrustPages::handle(const httplib::Request& req, httplib::Response& res) {
+    if (fixedPaths(req, res))
+        return true;
     if (req.path == "/redirect") {
         const std::string to = req.get_param_value("to");
         int status = 302;
@@ -103,27 +190,6 @@ bool TrustPages::handle(const httplib::Request& req, httplib::Response& res) {
     }
     if (req.path == "/trust/answered") {
         res.set_content("answered", "text/plain");
-        return true;
-    }
-    if (req.path == "/trust/link") {
-        const std::string target = req.get_param_value("target") == "_top" ? " target=\"_top\"" : "";
-        res.set_content(page("<style>body{margin:0}h1{display:none}</style>",
-                             "<a id=\"go\" href=\"" + html(req.get_param_value("to")) + "\"" + target +
-                                 " style=\"display:block;height:100vh\">go</a>"),
-                        kHtml);
-        return true;
-    }
-    if (req.path == "/trust/frame") {
-        res.set_content(page("", "<iframe id=\"frame\" onload=\"document.title = 'frame loaded'\" src=\"" +
-                                     html(req.get_param_value("src")) + "\" width=\"300\" height=\"200\"></iframe>"),
-                        kHtml);
-        return true;
-    }
-    if (req.path == "/trust/attack") {
-        const std::string body = attack(req.get_param_value("how"), req.get_param_value("to"));
-        if (body.empty())
-            return false;
-        res.set_content(body, kHtml);
         return true;
     }
     return false;
