@@ -208,6 +208,7 @@ private slots:
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<bool>("loads");
         QTest::newRow("base with a slash selects the home tab") << "/" << false;
+        QTest::newRow("bare base loads") << "" << true;
     }
     void webBaseAsItIsWritten() {
         QFETCH(QString, suffix);
