@@ -24,8 +24,9 @@ QString q(const char* text) {
     return QString::fromUtf8(text);
 }
 
-// The ticket as the "PPU" header, or as the "PPU" cookie that web pages carry.
-std::string ticketOf(const httplib::Request& req) {
+} // namespace
+
+std::string AccountService::ticketOf(const httplib::Request& req) {
     if (req.has_header("PPU"))
         return req.get_header_value("PPU");
     const std::string cookies = "; " + req.get_header_value("Cookie");
@@ -36,7 +37,13 @@ std::string ticketOf(const httplib::Request& req) {
     return cookies.substr(start, cookies.find(';', start) - start);
 }
 
-} // namespace
+void AccountService::setLoginFailures(const std::string& phone, int failures) {
+    std::lock_guard lock(m_mutex);
+    if (failures <= 0)
+        m_loginFailures.erase(phone);
+    else
+        m_loginFailures[phone] = failures;
+}
 
 bool AccountService::handle(const httplib::Request& req, httplib::Response& res) {
     const std::string& path = req.path;
@@ -115,7 +122,8 @@ void AccountService::passwordLogin(const httplib::Request& req, httplib::Respons
             return;
         }
         if (!pictureCodeGiven(req)) {
-            Envelope::send(res, 786, q("图片验证码错误"));
+            // A wrong answer gets a new picture, as the service does.
+            askForPicture(res);
             return;
         }
     }
@@ -233,14 +241,16 @@ void AccountService::picture(const httplib::Request& req, httplib::Response& res
 }
 
 void AccountService::modifyPasswordPage(const httplib::Request& req, httplib::Response& res) {
-    const bool loggedIn = m_store.ticketOwner(ticketOf(req)).has_value();
-    res.set_content(
-        std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>修改密码</title></head><body>") +
-            (loggedIn ? "<form method=\"post\" action=\"/uimodifypassword/do\"><input type=\"password\" "
-                        "name=\"old\"><input type=\"password\" name=\"new\"><button>确定</button></form>"
-                      : "<p>请先登录</p>") +
-            "</body></html>",
-        "text/html;charset=UTF-8");
+    // Answered from the ticket cookie the request carried.
+    const auto phone = m_store.ticketOwner(ticketOf(req));
+    if (!phone) {
+        Envelope::send(res, 514, q("登录已失效，请重新登录"));
+        return;
+    }
+    Envelope::send(
+        res, 0, q("成功"),
+        QJsonObject{{"mobile", QString::fromStdString(*phone)},
+                    {"url", QString::fromStdString(origin("passport.vexlo.localhost") + "/uimodifypassword/form")}});
 }
 
 } // namespace vexlo::sandbox

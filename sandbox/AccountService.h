@@ -13,11 +13,17 @@ class Store;
 // passport.vexlo.localhost: password and SMS-code login, SMS codes, picture codes, registration,
 // password reset, the ticket check and the password-change page. Result codes: 0 success; 1 missing or
 // undecryptable fields; 2 wrong password; 3 phone already registered or unknown; 5 wrong SMS code;
-// 514 ticket no longer valid; 785 a picture code is required ("data"."vcodekey"); 786 wrong picture code.
+// 514 ticket no longer valid; 785 a picture code is required ("data"."vcodekey"); a wrong picture code gets 785 again,
+// with a new picture.
 class AccountService : public Site {
 public:
     AccountService(Store& store, const FieldCipher& cipher, int port) : Site(port), m_store(store), m_cipher(cipher) {}
     bool handle(const httplib::Request& req, httplib::Response& res) override;
+
+    // The ticket as the "PPU" header, or as the "PPU" cookie that web pages carry.
+    static std::string ticketOf(const httplib::Request& req);
+    // Sets how many wrong passwords in a row the phone has behind it; 0 closes its picture-code gate.
+    void setLoginFailures(const std::string& phone, int failures);
 
     // Wrong passwords in a row after which the password login asks for a picture code.
     static constexpr int kLoginFailuresBeforePicture = 3;

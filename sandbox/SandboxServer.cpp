@@ -371,6 +371,22 @@ bool SandboxServer::hook(const httplib::Request& req, httplib::Response& res) {
             return true;
         }
         Envelope::sendJson(res, QJsonObject{{"ppu", QString::fromStdString(m_store.issueTicket(phone))}});
+    } else if (path == "/_sandbox/ticket/revoke" && post) {
+        bool valid = false;
+        const QJsonObject body = jsonBody(req, &valid);
+        const bool revoked = valid && m_store.revokeTicket(body.value("ppu").toString().toStdString());
+        Envelope::sendJson(res, QJsonObject{{"revoked", revoked}});
+    } else if (path == "/_sandbox/login-gate" && post) {
+        // {"phone", "failures"}: wrong passwords the phone has behind it; 0 closes its picture-code gate.
+        bool valid = false;
+        const QJsonObject body = jsonBody(req, &valid);
+        const std::string phone = body.value("phone").toString().toStdString();
+        if (!valid || phone.empty()) {
+            badRequest(res, "\"phone\" is required");
+            return true;
+        }
+        static_cast<AccountService*>(m_account.get())->setLoginFailures(phone, body.value("failures").toInt());
+        Envelope::sendJson(res, ok);
     } else if (path == "/_sandbox/decrypt" && post) {
         bool valid = false;
         const QJsonObject body = jsonBody(req, &valid);

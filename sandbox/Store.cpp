@@ -172,6 +172,14 @@ std::optional<std::string> Store::ticketOwner(const std::string& ppu) {
     return q.text(0);
 }
 
+bool Store::revokeTicket(const std::string& ppu) {
+    if (ppu.empty())
+        return false;
+    std::lock_guard lock(m_mutex);
+    Statement q(m_db, "DELETE FROM tickets WHERE ppu = ?");
+    return q.bind(ppu).run() && sqlite3_changes(m_db) > 0;
+}
+
 Store::SmsCode Store::issueSmsCode(const std::string& phone, const std::string& purpose) {
     SmsCode sms{randomDigits(6), randomToken(12)};
     std::lock_guard lock(m_mutex);

@@ -31,6 +31,8 @@ public:
 
     std::string issueTicket(const std::string& phone);
     std::optional<std::string> ticketOwner(const std::string& ppu);
+    // The ticket stops being valid; false when it was unknown.
+    bool revokeTicket(const std::string& ppu);
 
     struct SmsCode {
         std::string code;

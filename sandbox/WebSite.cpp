@@ -1,5 +1,6 @@
 #include "WebSite.h"
 
+#include "AccountService.h"
 #include "Envelope.h"
 #include "FormFields.h"
 #include "PngImages.h"
@@ -93,6 +94,10 @@ bool WebSite::handle(const httplib::Request& req, httplib::Response& res) {
     }
     if (path == "/webhome") {
         webHome(res);
+        return true;
+    }
+    if (path == "/cfconsumeraccount/showzichan" || path == "/cfconsumeraccount/showzichan/") {
+        assetPage(req, res);
         return true;
     }
     if (path == "/download") {
@@ -203,6 +208,16 @@ bool WebSite::staticFile(const std::string& path, httplib::Response& res) {
     content << in.rdbuf();
     res.set_content(withOrigins(content.str()), contentTypeOf(file));
     return true;
+}
+
+void WebSite::assetPage(const httplib::Request& req, httplib::Response& res) {
+    // Whose ticket cookie arrived, so a test sees the page was asked for with the right login.
+    const auto phone = m_store.ticketOwner(AccountService::ticketOf(req));
+    const std::string who = phone ? "<p id=\"owner\">" + *phone + "</p>" : "<p id=\"owner\">未登录</p>";
+    page(res, "我的资产",
+         "<h1>我的资产</h1>" + who +
+             "<p>总资产 <b>12,345.67</b> 元</p><p><a id=\"detail\" href=\"/cfconsumeraccount/detail/\">资产明细</a></p>"
+             "<p><a id=\"recharge\" href=\"/cfconsumeraccount/recharge\">充值</a></p>");
 }
 
 void WebSite::page(httplib::Response& res, const std::string& title, const std::string& body) {

@@ -19,6 +19,7 @@ private:
     void lastVersion(const httplib::Request& req, httplib::Response& res);
     // The home page data of the app API rendered as one page, for comparing the web and native home.
     void webHome(httplib::Response& res);
+    void assetPage(const httplib::Request& req, httplib::Response& res);
     bool image(const std::string& path, httplib::Response& res);
     bool uploadedPicture(const std::string& path, httplib::Response& res);
     bool staticFile(const std::string& path, httplib::Response& res);

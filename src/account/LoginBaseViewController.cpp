@@ -1,6 +1,7 @@
 #include "account/LoginBaseViewController.h"
 
 #include "account/VerificationcodeView.h"
+#include "base/crypto/KZExtensionEncryption.h"
 #include "base/net/BaseApi.h"
 #include "base/uikit/ShowTipManager.h"
 #include "platform/ui/AppWindow.h"
@@ -17,6 +18,8 @@ void LoginBaseViewController::getConfirmCodeSecond(const QString& validcode) {
 
 void LoginBaseViewController::viewDidLoad() {
     platform::ViewController::viewDidLoad();
+    // Every screen of the family encrypts a password or a phone number; parse the key before the tap.
+    KZExtension::warmEncryption();
     VerificationcodeView::defaultVerificationCode()->setDisplayController(this);
 }
 

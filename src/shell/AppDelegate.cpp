@@ -3,7 +3,10 @@
 #include "IncomingLink.h"
 #include "TKTabBarController.h"
 #include "WelcomeViewController.h"
+#include "account/PassportCheckPPUVaildate.h"
+#include "base/models/JsonRead.h"
 #include "base/models/KZExtensionString.h"
+#include "base/session/LockRecords.h"
 #include "base/session/UserInfoModel.h"
 #include "base/uikit/KZExtension.h"
 #include "base/uikit/ShowTipManager.h"
@@ -11,6 +14,7 @@
 #include "platform/core/AppConfig.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Defaults.h"
+#include "platform/core/MainQueue.h"
 #include "platform/core/NetworkAccess.h"
 #include "platform/core/PushClient.h"
 #include "platform/ui/Lifecycle.h"
@@ -20,6 +24,7 @@
 #include "platform/ui/UrlOpener.h"
 #include "platform/web/WebCookieSink.h"
 #include "platform/web/WebUserAgent.h"
+#include "security/AppLock.h"
 #include "share/ShareManager.h"
 #include "web/WebViewController.h"
 
@@ -77,7 +82,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
     platform::WebCookieSink::install();
     // The keyring answers asynchronously; until it has, the launch screen stays and nothing that
     // reads the ticket (the tab bar, its web tabs, an opened page) is made root.
-    UserInfoModel::loadSession([this] { sessionDidLoad(); }, this);
+    UserInfoModel::loadSession([this] { sessionDidLoad(); }, this, LockRecords::keys());
 
     m_window = std::make_unique<platform::PhoneWindow>();
     webViewConfiguration();
@@ -195,8 +200,46 @@ void AppDelegate::showTabBarWithAnimation(bool animated) {
     if (m_launchContinued)
         return;
     m_launchContinued = true;
+    revalidateTicket();
+    AppLock::lockDecision();
     emit launchContinued();
     deliverPending();
+}
+
+void AppDelegate::revalidateTicket() {
+    const QString ticket = UserInfoModel::defaultUser()->userPPU();
+    if (ticket.isEmpty())
+        return;
+    QPointer<AppDelegate> self(this);
+    platform::MainQueue::post([ticket, self] {
+        auto api = BaseApi::create<PassportCheckPPUVaildate>();
+        api->setPPU(ticket);
+        BaseApi* raw = api.get();
+        // A late reply must not touch a ticket that came or went since it was asked for.
+        const auto stillChecked = [ticket] { return UserInfoModel::defaultUser()->userPPU() == ticket; };
+        api->finishBlock(
+            [self] {
+                if (self)
+                    emit self->ticketChecked();
+            },
+            [raw, stillChecked](const QVariant&) {
+                if (!stillChecked())
+                    return;
+                const QJsonObject data =
+                    JsonRead::object(raw->resultDict(), QStringLiteral("data")).value_or(QJsonObject());
+                const QJsonValue fresh = data.value(QStringLiteral("ppu"));
+                if (fresh.isString() && !fresh.toString().isEmpty())
+                    UserInfoModel::defaultUser()->setUserPPU(fresh.toString());
+                else
+                    UserInfoModel::defaultUser()->removeUserPPU();
+            },
+            [stillChecked](const QString&) {
+                if (stillChecked())
+                    UserInfoModel::defaultUser()->removeUserPPU();
+            },
+            nullptr);
+        api->startRequest();
+    });
 }
 
 void AppDelegate::applicationDidEnterBackground() {
@@ -204,7 +247,7 @@ void AppDelegate::applicationDidEnterBackground() {
 }
 
 void AppDelegate::applicationWillEnterForeground() {
-    // The re-lock after a long absence goes here, before anything waiting for the foreground.
+    AppLock::applicationWillEnterForeground(platform::Clock::current().nowMs() - m_enterBackgroundTime);
     emit foregroundEntered();
 }
 

@@ -71,10 +71,16 @@ public:
     // The rest of the launch once the tab bar is root. Runs at most once per launch, however the
     // zero-delay hop and an answered upgrade prompt interleave.
     void showTabBarWithAnimation(bool animated);
+    // With a stored ticket, asks the account service (from the main queue) whether it still holds:
+    // a reply replaces or removes it, a connection failure keeps it. A reply applies only while the
+    // stored ticket is still the one it checked.
+    void revalidateTicket();
 
 signals:
     void tabBarBecameRoot();
     void launchContinued();
+    // The launch's ticket check has ended, whatever its outcome.
+    void ticketChecked();
     // The return to the foreground has been handled (any re-lock included).
     void foregroundEntered();
     // A page from outside the app opened in a container on the home tab.

@@ -11,6 +11,7 @@
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarItem.h"
+#include "security/VXLockViewController.h"
 #include "web/AccountViewController.h"
 #include "web/HelpViewController.h"
 #include "web/WebTabBarHooks.h"
@@ -194,10 +195,14 @@ void TKTabBarController::presentLoginViewController() {
         platform::ViewController::releaseLater(navigation);
 }
 
-void TKTabBarController::presentSettingGestureController() {}
+void TKTabBarController::presentSettingGestureController() {
+    if (TKTabBarController* tabBar = current())
+        VXLockViewController::presentAbove(tabBar, true, false);
+}
 
 void TKTabBarController::presentSettingGestureControllerFrom(platform::ViewController* controller) {
-    Q_UNUSED(controller)
+    if (controller)
+        VXLockViewController::presentAbove(controller, true, true);
 }
 
 } // namespace vexlo

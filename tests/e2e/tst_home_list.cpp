@@ -31,8 +31,12 @@ using namespace vexlo;
 
 namespace {
 
-// The process's peak resident memory (VmHWM) in MB.
+// The process's peak resident memory (VmHWM) in MB; 0 under AddressSanitizer, whose shadow memory
+// and quarantine make the figure meaningless (the normal build checks it).
 double peakResidentMb() {
+#ifdef __SANITIZE_ADDRESS__
+    return 0;
+#else
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
@@ -41,6 +45,7 @@ double peakResidentMb() {
             return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return -1;
+#endif
 }
 
 QJsonArray newsItems(const QStringList& titles) {
@@ -190,7 +195,7 @@ private slots:
         QVERIFY2(platform::ImageDownloadCache::shared().pendingDownloads() <= bound,
                  qPrintable(QString::number(platform::ImageDownloadCache::shared().pendingDownloads())));
         const double peak = peakResidentMb();
-        QVERIFY2(peak > 0 && peak < 250, qPrintable(QStringLiteral("peak %1 MB").arg(peak)));
+        QVERIFY2(peak >= 0 && peak < 250, qPrintable(QStringLiteral("peak %1 MB").arg(peak)));
         QVERIFY(m_sandbox.seedHome(-1, -1));
     }
 

@@ -280,7 +280,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(sheetButton("cancel"), kLoadMs);
         sheetButton("cancel")->click();
         QTRY_COMPARE_WITH_TIMEOUT(title(third), QString(R"(answered:["",0])"), kLoadMs);
-        QCOMPARE(answers(), 1);
+        // The page's report of its answer reaches the service on its own time, after the title.
+        QTRY_COMPARE_WITH_TIMEOUT(answers(), 1, kLoadMs);
         QVERIFY(!page->webView()->title().startsWith("answered"));
     }
 };

@@ -165,6 +165,21 @@ QString SandboxProcess::lastSmsCode(const QString& phone) {
         .toString();
 }
 
+bool SandboxProcess::revokeTicket(const QString& ppu) {
+    return call("POST", QStringLiteral("/_sandbox/ticket/revoke"), {{QStringLiteral("ppu"), ppu}})
+        .toObject()
+        .value(QStringLiteral("revoked"))
+        .toBool();
+}
+
+bool SandboxProcess::setLoginFailures(const QString& phone, int failures) {
+    return call("POST", QStringLiteral("/_sandbox/login-gate"),
+                {{QStringLiteral("phone"), phone}, {QStringLiteral("failures"), failures}})
+        .toObject()
+        .value(QStringLiteral("ok"))
+        .toBool();
+}
+
 QString SandboxProcess::pictureCode(const QString& vcodekey) {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("vcodekey"), vcodekey);

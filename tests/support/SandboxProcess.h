@@ -56,6 +56,10 @@ public:
     bool seedHome(int products, int banners);
     // A valid ticket for the user, who is made with that password when missing.
     QString makeTicket(const QString& phone, const QString& password);
+    // Ends a ticket's validity; false when the sandbox did not know it.
+    bool revokeTicket(const QString& ppu);
+    // Wrong passwords the phone has behind it (3 opens its picture-code gate, 0 closes it).
+    bool setLoginFailures(const QString& phone, int failures);
     // The plain text of a "password"/"mobile" value as the client encrypted it.
     QString decrypt(const QString& cipherText, bool* ok = nullptr);
 

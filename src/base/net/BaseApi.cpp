@@ -5,6 +5,7 @@
 #include "platform/core/AppConfig.h"
 #include "platform/core/MainQueue.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -85,8 +86,11 @@ void BaseApi::bindTo(const QObject* screen) {
     if (!screen)
         return;
     QObject::connect(screen, &QObject::destroyed, client(), [this] {
-        finishBlock(nullptr, nullptr, nullptr, nullptr);
+        // Nothing is reported to a screen that is gone: the exchanges end here rather than on their
+        // cancel reports, which never come when the screen went with the application on its way out.
         cancel();
+        abandon();
+        releaseIfIdle();
     });
 }
 
@@ -96,8 +100,20 @@ void BaseApi::startRequest() {
     setIsRequesting(true);
     // Owned through a shared_ptr: stay alive until the last callback. Otherwise the owner keeps it,
     // and destroying it drops the exchange unreported.
-    if (auto self = weak_from_this().lock())
+    if (auto self = weak_from_this().lock()) {
         m_self = std::move(self);
+        // Still running when the application object goes: no report can come any more, so nothing
+        // would let go of the request.
+        if (!m_watchingExit && QCoreApplication::instance()) {
+            m_watchingExit = true;
+            QObject::connect(QCoreApplication::instance(), &QObject::destroyed, client(), [this] {
+                // Destroying the client drops its exchanges; the main queue is gone already.
+                abandon();
+                // Last statement: this may be the last owner.
+                auto self = std::move(m_self);
+            });
+        }
+    }
     if (requestType() == kPost)
         startPostRequest();
     else
@@ -136,6 +152,13 @@ void BaseApi::sendExchange(const Sender& send) {
 void BaseApi::cancel() {
     if (m_client)
         m_client->cancelAll();
+}
+
+void BaseApi::abandon() {
+    finishBlock(nullptr, nullptr, nullptr, nullptr);
+    m_outstanding.clear();
+    m_current = 0;
+    m_isRequesting = false;
 }
 
 void BaseApi::onExchangeSucceeded(OperationId id, const QByteArray& body) {

@@ -148,6 +148,8 @@ private:
     void onExchangeSucceeded(OperationId id, const QByteArray& body);
     void onExchangeFailed(OperationId id, const platform::HttpError& error);
     void releaseIfIdle();
+    // Forgets every exchange at once: no callback runs for them again.
+    void abandon();
     bool callbacksAllowed() const { return !m_bound || m_screen; }
     platform::HttpClient* client();
 
@@ -172,6 +174,7 @@ private:
     OperationId m_current = 0;
     QSet<OperationId> m_outstanding;
     std::shared_ptr<BaseApi> m_self;
+    bool m_watchingExit = false;
 };
 
 using BaseApiPtr = std::shared_ptr<BaseApi>;

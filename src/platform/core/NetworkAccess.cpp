@@ -8,6 +8,8 @@
 #include <QNetworkAccessManager>
 #include <QSslCertificate>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcNet, "vexlo.net")
 
 namespace vexlo::platform {
@@ -38,9 +40,26 @@ QSslConfiguration NetworkAccess::makeSslConfiguration() {
     return config;
 }
 
+namespace {
+QNetworkAccessManager* g_manager = nullptr;
+
+void destroyManager() {
+    QNetworkAccessManager* m = std::exchange(g_manager, nullptr);
+    if (!m)
+        return;
+    m->clearConnectionCache();
+    delete m; // aborts what is still in flight and closes its connections now
+}
+} // namespace
+
 QNetworkAccessManager* NetworkAccess::manager() {
-    static QNetworkAccessManager* manager = [] {
-        auto* m = new QNetworkAccessManager(QCoreApplication::instance());
+    if (g_manager)
+        return g_manager;
+    g_manager = [] {
+        // Not a child of the application: children go after the application object is gone, where
+        // kept-alive TLS connections and replies still in flight can no longer close cleanly (a
+        // warning and leaked request state at every exit). The post routine runs while it still exists.
+        auto* m = new QNetworkAccessManager;
         m->setCookieJar(new NetworkCookieJar);
         m->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
         // Requests made before the first one set their configuration explicitly; the default
@@ -50,9 +69,10 @@ QNetworkAccessManager* NetworkAccess::manager() {
         // where the TLS backend can no longer tie itself to it (a warning at every exit).
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m,
                          [m] { m->clearConnectionCache(); });
+        qAddPostRoutine(destroyManager);
         return m;
     }();
-    return manager;
+    return g_manager;
 }
 
 void NetworkAccess::preconnect(const QList<QUrl>& origins) {

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -42,28 +41,6 @@ QString bounded(const QString& text) {
 }
 
 } // namespace
-
-// Receives the notification server's signals: the bus context (who sent them) stays out of the
-// client's header, which layers above the platform include.
-class NotificationSignals : public QObject, protected QDBusContext {
-    Q_OBJECT
-public:
-    explicit NotificationSignals(PushClient* client) : QObject(client), m_client(client) {}
-
-public slots:
-    void actionInvoked(uint id, const QString& actionKey) {
-        if (calledFromDBus())
-            m_client->onActionInvoked(message().service(), id, actionKey);
-    }
-    void notificationClosed(uint id, uint reason) {
-        Q_UNUSED(reason)
-        if (calledFromDBus())
-            m_client->onNotificationClosed(message().service(), id);
-    }
-
-private:
-    PushClient* m_client;
-};
 
 PushClient::PushClient(QObject* parent) : QObject(parent) {}
 
@@ -118,11 +95,10 @@ void PushClient::subscribe() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     // No service name here: naming one makes Qt look its owner up with a blocking call. The sender is
     // checked in the slots instead.
-    auto* receiver = new NotificationSignals(this);
-    m_subscribed = bus.connect(QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), receiver,
-                               SLOT(actionInvoked(uint, QString))) &&
-                   bus.connect(QString(), kPath, kInterface, QStringLiteral("NotificationClosed"), receiver,
-                               SLOT(notificationClosed(uint, uint)));
+    m_subscribed = bus.connect(QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                               SLOT(onActionInvoked(uint, QString, QDBusMessage))) &&
+                   bus.connect(QString(), kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                               SLOT(onNotificationClosed(uint, uint, QDBusMessage)));
 }
 
 void PushClient::present(const QJsonObject& payload, std::function<void()> open, std::function<void()> front) {
@@ -196,8 +172,8 @@ void PushClient::notify(const QJsonObject& payload, const QStringList& capabilit
             });
 }
 
-void PushClient::onActionInvoked(const QString& sender, uint id, const QString& actionKey) {
-    if (sender != m_server)
+void PushClient::onActionInvoked(uint id, const QString& actionKey, const QDBusMessage& message) {
+    if (message.service() != m_server)
         return;
     const auto it = m_shown.constFind(id);
     if (it == m_shown.constEnd())
@@ -218,12 +194,11 @@ void PushClient::onActionInvoked(const QString& sender, uint id, const QString& 
     }
 }
 
-void PushClient::onNotificationClosed(const QString& sender, uint id) {
-    if (sender != m_server)
+void PushClient::onNotificationClosed(uint id, uint reason, const QDBusMessage& message) {
+    Q_UNUSED(reason)
+    if (message.service() != m_server)
         return;
     m_shown.remove(id);
 }
 
 } // namespace vexlo::platform
-
-#include "PushClient.moc"

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class QDBusMessage;
+
 namespace vexlo::platform {
 
 // The push client. No push service reaches a desktop: payloads come through the single-instance
@@ -56,12 +58,12 @@ signals:
     // The server's id of a notification just shown, or 0 when none could be shown.
     void presented(uint id);
 
-private:
-    friend class NotificationSignals;
-    // `sender` is the unique bus name the signal came from.
-    void onActionInvoked(const QString& sender, uint id, const QString& actionKey);
-    void onNotificationClosed(const QString& sender, uint id);
+private slots:
+    // The message comes last, so the sender's bus name can be checked.
+    void onActionInvoked(uint id, const QString& actionKey, const QDBusMessage& message);
+    void onNotificationClosed(uint id, uint reason, const QDBusMessage& message);
 
+private:
     explicit PushClient(QObject* parent);
     void notify(const QJsonObject& payload, const QStringList& capabilities, std::function<void()> open,
                 std::function<void()> front);

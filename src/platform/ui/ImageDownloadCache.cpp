@@ -136,7 +136,7 @@ void ImageDownloadCache::dropUnwanted(const QUrl& url, QObject* gone) {
     if (it == m_pending.end())
         return;
     // A widget reports its end before its guards are cleared: compare the pointer too.
-    it->views.removeIf([gone](const QPointer<QLabel>& view) { return view.isNull() || view.data() == gone; });
+    it->views.removeIf([gone](const QPointer<QObject>& view) { return view.isNull() || view.data() == gone; });
     if (!it->views.isEmpty())
         return;
     QPointer<QNetworkReply> reply = it->reply;
@@ -191,7 +191,9 @@ void ImageDownloadCache::onReplyFinished(QNetworkReply* reply, const QUrl& url) 
             file.commit();
         }
     }
-    for (const QPointer<QLabel>& view : pending.views) {
+    for (const QPointer<QObject>& object : pending.views) {
+        // Only labels are added; a live one is still one.
+        auto* view = static_cast<QLabel*>(object.data());
         if (view && requestedUrl(view) == url)
             view->setPixmap(pixmap);
     }

@@ -47,7 +47,8 @@ private:
 
     struct Pending {
         QPointer<QNetworkReply> reply;
-        QList<QPointer<QLabel>> views;
+        // Held as objects: a view's end is reported from ~QObject, where it is no label any more.
+        QList<QPointer<QObject>> views;
     };
     QHash<QUrl, Pending> m_pending;
     QCache<QUrl, QPixmap> m_memory;

@@ -91,6 +91,7 @@ void Keyboard::followFocus() {
     if (keyboard->m_following)
         return;
     keyboard->m_following = true;
+    keyboard->m_focused = QApplication::focusWidget();
     qApp->installEventFilter(keyboard);
 }
 
@@ -104,22 +105,36 @@ bool Keyboard::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::MouseButtonPress) {
         m_tabbing = false;
         // A click into the field that already has focus (given back by the window's activation)
-        // is the phone's tap into it.
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!m_visible && takesText(widget) && widget->hasFocus() && inKeyWindow(widget))
+        // is the phone's tap into it. The receiver is matched by address, never called: items of
+        // the web engine are built without type information, and a call through them is refused
+        // by the sanitizer's type check.
+        QWidget* widget = QApplication::focusWidget();
+        if (!m_visible && widget && watched == widget && takesText(widget) && widget->hasFocus() && inKeyWindow(widget))
             show(kDefaultHeight);
         return false;
     }
     if (type != QEvent::FocusIn && type != QEvent::FocusOut)
         return false;
+    // A widget's focus-in arrives while it is the focus widget, its focus-out after that moved on.
+    // Focus events of other objects (items inside a web view, windows) are not ours.
+    QWidget* widget = nullptr;
+    if (type == QEvent::FocusIn) {
+        widget = QApplication::focusWidget();
+        if (widget != watched)
+            return false;
+        m_focused = widget;
+    } else {
+        if (!m_focused || m_focused.data() != watched)
+            return false;
+        widget = m_focused;
+    }
     const auto reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
         return false;
     // Qt also moves focus "by tab" when the focused widget is hidden; only the tab key counts.
     if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && !m_tabbing)
         return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || !inKeyWindow(widget))
+    if (!inKeyWindow(widget))
         return false;
     if (type == QEvent::FocusIn) {
         // The phone posts will-show again when focus moves from one field to another.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 
 class QWidget;
@@ -58,6 +59,8 @@ private:
     bool m_following = false;
     bool m_tabbing = false;
     QRect m_frame;
+    // The widget that last took focus: the one a focus-out can belong to.
+    QPointer<QWidget> m_focused;
 };
 
 } // namespace vexlo::platform

@@ -56,9 +56,14 @@ private slots:
 
         m_delegate = std::make_unique<AppDelegate>();
         QSignalSpy becameRoot(m_delegate.get(), &AppDelegate::tabBarBecameRoot);
+        QSignalSpy ticketChecked(m_delegate.get(), &AppDelegate::ticketChecked);
         QVERIFY(m_delegate->didFinishLaunchingWithOptions({}));
         QVERIFY(becameRoot.wait(kLoadMs));
         QCOMPARE(UserInfoModel::defaultUser()->userPPU(), m_ticket);
+        // The launch's ticket check replaces a valid ticket with the one the service hands back.
+        QVERIFY(ticketChecked.count() > 0 || ticketChecked.wait(kLoadMs));
+        m_ticket = UserInfoModel::defaultUser()->userPPU();
+        QVERIFY(!m_ticket.isEmpty());
     }
 
     void cleanupTestCase() {
@@ -125,4 +130,4 @@ private slots:
 };
 
 VEXLO_WEB_TEST_MAIN(TestOpenUrlTabs)
-#include "tst_open_url_tabs.moc"
+#include "tst_web_open_url_tabs.moc"

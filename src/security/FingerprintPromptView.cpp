@@ -1,0 +1,70 @@
+#include "security/FingerprintPromptView.h"
+
+#include "platform/core/Biometrics.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+namespace vexlo {
+
+namespace {
+QPointer<FingerprintPromptView> g_current;
+}
+
+FingerprintPromptView::FingerprintPromptView(QWidget* window, const QString& reason) : QWidget(window) {
+    m_reason = new QLabel(reason, this);
+    m_reason->setTextFormat(Qt::PlainText);
+    m_reason->setAlignment(Qt::AlignCenter);
+    m_cancel = new QPushButton(kCancelTitle, this);
+    connect(m_cancel, &QPushButton::clicked, this, [] { platform::Biometrics::instance()->cancel(); });
+    window->installEventFilter(this);
+    layoutContent();
+}
+
+FingerprintPromptView* FingerprintPromptView::showOn(QWidget* window, const QString& reason) {
+    hide();
+    if (!window)
+        return nullptr;
+    g_current = new FingerprintPromptView(window, reason);
+    g_current->show();
+    g_current->raise();
+    return g_current;
+}
+
+void FingerprintPromptView::hide() {
+    if (g_current) {
+        g_current->QWidget::hide();
+        g_current->deleteLater();
+    }
+    g_current = nullptr;
+}
+
+FingerprintPromptView* FingerprintPromptView::current() {
+    return g_current;
+}
+
+bool FingerprintPromptView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        layoutContent();
+    return QWidget::eventFilter(watched, event);
+}
+
+void FingerprintPromptView::layoutContent() {
+    if (!parentWidget())
+        return;
+    setGeometry(parentWidget()->rect());
+    const int w = width();
+    const int h = height();
+    m_reason->setGeometry(20, h / 2 - 40, w - 40, 20);
+    m_cancel->setGeometry((w - 120) / 2, h / 2, 120, 36);
+}
+
+void FingerprintPromptView::paintEvent(QPaintEvent*) {
+    // In place of the phone's light blur: the window shows through, dimmed white.
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(255, 255, 255, 230));
+}
+
+} // namespace vexlo

@@ -1,0 +1,319 @@
+#include "security/VXLockViewController.h"
+
+#include "account/CallActivityView.h"
+#include "account/LoginViewController.h"
+#include "base/session/LockRecords.h"
+#include "base/session/UserInfoModel.h"
+#include "base/uikit/KZExtension.h"
+#include "base/uikit/ShowTipManager.h"
+#include "platform/core/MainQueue.h"
+#include "platform/core/SecureStore.h"
+#include "platform/ui/AppWindow.h"
+#include "platform/ui/NavigationController.h"
+#include "security/VXGestureUnlockIndicator.h"
+#include "security/VXLockView.h"
+#include "shell/TKTabBarController.h"
+
+#include <QCoreApplication>
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <algorithm>
+
+namespace vexlo {
+
+using platform::NavigationController;
+using platform::ViewController;
+
+namespace {
+
+constexpr int kSmallScreenHeight = 480;
+constexpr int kLabelHeight = 15;
+
+VXLockViewController*& instanceSlot() {
+    static VXLockViewController* instance = nullptr;
+    return instance;
+}
+
+ViewController* topPresented(ViewController* root) {
+    ViewController* top = root;
+    while (top && top->presentedViewController())
+        top = top->presentedViewController();
+    return top;
+}
+
+bool smallScreen() {
+    return platform::AppWindow::screenSize().height() == kSmallScreenHeight;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& text, const QColor& color, int pointSize) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    if (pointSize > 0) {
+        QFont font = label->font();
+        font.setPixelSize(pointSize);
+        label->setFont(font);
+    }
+    label->show();
+    return label;
+}
+
+} // namespace
+
+VXLockViewController::VXLockViewController(QObject* parent) : ViewController(parent) {}
+
+VXLockViewController* VXLockViewController::defaultvxLockViewisSettingPassword(bool isSettingPassword) {
+    VXLockViewController*& instance = instanceSlot();
+    if (!instance)
+        instance = new VXLockViewController(QCoreApplication::instance());
+    instance->m_isSettingPassword = isSettingPassword;
+    return instance;
+}
+
+VXLockViewController* VXLockViewController::existing() {
+    return instanceSlot();
+}
+
+bool VXLockViewController::isShown() const {
+    return appearance() != Appearance::Disappeared;
+}
+
+bool VXLockViewController::presentAbove(ViewController* root, bool isSettingPassword, bool animated) {
+    if (VXLockViewController* shown = existing(); shown && shown->isShown())
+        return true;
+    VXLockViewController* lock = defaultvxLockViewisSettingPassword(isSettingPassword);
+    ViewController* top = topPresented(root);
+    if (!top)
+        return false;
+    auto* navigation = new NavigationController(lock);
+    top->presentViewController(navigation, animated);
+    if (!lock->isShown()) {
+        navigation->setViewControllers({}, false);
+        ViewController::releaseLater(navigation);
+        return false;
+    }
+    return true;
+}
+
+void VXLockViewController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    view()->setAutoFillBackground(true);
+    QPalette palette = view()->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    view()->setPalette(palette);
+    view()->installEventFilter(this);
+    setHidesBottomBarWhenPushed(true);
+}
+
+void VXLockViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    if (NavigationController* navigation = navigationController())
+        navigation->setNavigationBarHidden(true, false);
+    // The whole content is rebuilt at every showing; the old grid's pending reset goes with it.
+    for (QWidget* widget : view()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        widget->hide();
+        widget->deleteLater();
+    }
+    leftBarButtomItemWithTitle(QString(), Action());
+    m_showingVerify = !m_isSettingPassword;
+    if (m_showingVerify) {
+        confirueConfrimPassword();
+        setPrompt(QString(), promptColor());
+        if (lockView)
+            lockView->setHeld(true);
+        const QStringList keys = LockRecords::keys();
+        const bool loading = std::any_of(keys.begin(), keys.end(), [](const QString& key) {
+            const auto state = platform::SecureStore::state(key);
+            return state == platform::SecureStore::State::NotLoaded || state == platform::SecureStore::State::Loading;
+        });
+        if (loading)
+            LockRecords::load([this] { applyVerifyState(); }, this);
+        else
+            applyVerifyState();
+    } else {
+        LockRecords::remove();
+        confirueSetingView();
+        setPrompt(kSettingPrompt, promptColor());
+    }
+    layoutContent();
+}
+
+void VXLockViewController::applyVerifyState() {
+    if (!isShown() || !m_showingVerify)
+        return;
+    const int left = LockRecords::attemptsLeft();
+    // No readable record (none stored, or a keyring that cannot be read) is never an unlocked state:
+    // the way on is the password login.
+    if (LockRecords::record() != LockRecords::Record::Present || left <= 0) {
+        platform::MainQueue::post(
+            [this] {
+                if (isShown() && m_showingVerify)
+                    bottomTap();
+            },
+            this);
+        return;
+    }
+    if (left < LockRecords::kMaxAttempts)
+        setPrompt(kAttemptsLeftPrompt.arg(left), errorColor());
+    if (lockView)
+        lockView->setHeld(false);
+}
+
+void VXLockViewController::confirueSetingView() {
+    indicatorView = new VXGestureUnlockIndicator(view());
+    indicatorView->show();
+    promptBoardLabel = makeLabel(view(), QString(), promptColor(), 0);
+    lockView = new VXLockView(view());
+    lockView->setDelegate(this);
+    lockView->setVerifying(false);
+    lockView->show();
+}
+
+void VXLockViewController::confirueConfrimPassword() {
+    const QColor grey(117, 124, 133);
+    m_welcomeLabel = makeLabel(view(), kWelcomeText, grey, 15);
+    m_phoneLabel = makeLabel(view(), UserInfoModel::defaultUser()->userPhoneNumber(), grey, 15);
+    lockView = new VXLockView(view());
+    lockView->setDelegate(this);
+    lockView->setVerifying(true);
+    lockView->show();
+    promptBoardLabel = makeLabel(view(), QString(), promptColor(), 0);
+    m_bottomStrip = new QWidget(view());
+    m_bottomStrip->show();
+    accountLoginLabel = makeLabel(m_bottomStrip, kAccountLoginText, QColor(71, 146, 248), 15);
+    accountLoginLabel->setCursor(Qt::PointingHandCursor);
+    accountLoginLabel->installEventFilter(this);
+}
+
+void VXLockViewController::layoutContent() {
+    if (!isViewLoaded() || !lockView)
+        return;
+    const int w = view()->width();
+    const int h = view()->height();
+    const QPoint centre(w / 2, h / 2);
+    if (!m_showingVerify) {
+        const int t = smallScreen() ? 60 : 73;
+        if (indicatorView)
+            indicatorView->setGeometry((w - VXGestureUnlockIndicator::kSize) / 2, t, VXGestureUnlockIndicator::kSize,
+                                       VXGestureUnlockIndicator::kSize);
+        if (promptBoardLabel)
+            promptBoardLabel->setGeometry(0, t + 60, w, kLabelHeight);
+        lockView->setGeometry(0, centre.y() + 60 - w / 2, w, w);
+    } else {
+        const int t = smallScreen() ? 60 : 90;
+        if (m_welcomeLabel)
+            m_welcomeLabel->setGeometry(0, t, w, kLabelHeight);
+        if (m_phoneLabel)
+            m_phoneLabel->setGeometry(0, t + kLabelHeight, w, kLabelHeight);
+        lockView->setGeometry(0, centre.y() + 30 - w / 2, w, w);
+        if (promptBoardLabel) {
+            promptBoardLabel->setGeometry(0, lockView->y(), w, kLabelHeight);
+            promptBoardLabel->raise();
+        }
+        if (m_bottomStrip) {
+            m_bottomStrip->setGeometry(0, h - 40 - kLabelHeight, w, kLabelHeight);
+            if (accountLoginLabel)
+                accountLoginLabel->setGeometry((w - 200) / 2, 0, 200, kLabelHeight);
+        }
+    }
+}
+
+bool VXLockViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view() && event->type() == QEvent::Resize)
+        layoutContent();
+    if (watched == accountLoginLabel && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        bottomTap();
+        return true;
+    }
+    return ViewController::eventFilter(watched, event);
+}
+
+void VXLockViewController::setPrompt(const QString& text, const QColor& color) {
+    if (!promptBoardLabel)
+        return;
+    promptBoardLabel->setText(text);
+    QPalette palette = promptBoardLabel->palette();
+    palette.setColor(QPalette::WindowText, color);
+    promptBoardLabel->setPalette(palette);
+}
+
+void VXLockViewController::synPasswordToIndicatorView(const QString& pattern, bool isFirst) {
+    if (indicatorView)
+        indicatorView->setGesturesPassword(pattern, isFirst);
+}
+
+void VXLockViewController::synEveryButtonWith(const QString& digit, bool sucess) {
+    if (indicatorView)
+        indicatorView->setGesturesPassword(digit, sucess);
+}
+
+void VXLockViewController::setPassWordNotice(const QString& notice) {
+    setPrompt(notice, promptColor());
+    if (notice == VXLockView::kSetSuccessNotice) {
+        LockRecords::resetFailures();
+        ShowTipManager::showTip(notice, KZExtension::imageNamed(kSuccessTipImage));
+        dismissViewController();
+    } else if (notice == VXLockView::kUnlockSuccessNotice) {
+        setPrompt(kVerifiedPrompt, promptColor());
+        LockRecords::resetFailures();
+        dismissViewController();
+    } else if (notice == VXLockView::kMismatchNotice) {
+        setPrompt(notice, errorColor());
+    } else if (notice == VXLockView::kSaveFailedNotice) {
+        setPrompt(notice, errorColor());
+        ShowTipManager::showTip(notice);
+    } else if (notice == VXLockView::kUnlockFailedNotice) {
+        setPrompt(notice, errorColor());
+        const int failures = LockRecords::failures() + 1;
+        LockRecords::setFailures(failures);
+        const int left = LockRecords::kMaxAttempts - failures;
+        if (left > 0)
+            setPrompt(kAttemptsLeftPrompt.arg(left), errorColor());
+        else
+            relogin();
+    }
+}
+
+void VXLockViewController::relogin() {
+    // The session ends here: the pattern record, the ticket and every cookie of both stores go.
+    LockRecords::remove();
+    LockRecords::resetFailures();
+    UserInfoModel::clearUserLoginInfoPPUAndCookie();
+    if (lockView)
+        lockView->setHeld(true);
+    QPointer<VXLockViewController> self(this);
+    CallActivityView::showReloginActivituInView(
+        view(),
+        [self] {
+            if (self)
+                self->bottomTap();
+        },
+        this);
+}
+
+void VXLockViewController::dismissViewController() {
+    m_showingVerify = false;
+    ViewController::dismissViewController(false, [] { TKTabBarController::refreshManageMoneyController(); });
+}
+
+void VXLockViewController::bottomTap() {
+    const bool wasShown = isShown();
+    if (wasShown)
+        dismissViewController();
+    ViewController* root = TKTabBarController::current();
+    ViewController* top = topPresented(root);
+    if (!top)
+        return;
+    // The login screen already shown under the lock is the one the user gets.
+    if (auto* navigation = qobject_cast<NavigationController*>(top);
+        navigation && qobject_cast<LoginViewController*>(navigation->topViewController()))
+        return;
+    top->presentViewController(new NavigationController(new LoginViewController()), false);
+}
+
+} // namespace vexlo

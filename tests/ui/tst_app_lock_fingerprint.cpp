@@ -1,0 +1,129 @@
+#include "support/FakeFprintd.h"
+#include "support/TestSupport.h"
+
+#include "base/session/LockRecords.h"
+#include "base/session/UserInfoModel.h"
+#include "base/uikit/ShowTipManager.h"
+#include "platform/core/Biometrics.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Defaults.h"
+#include "platform/core/SecureStore.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PhoneWindow.h"
+#include "security/AppLock.h"
+#include "security/FingerprintPromptView.h"
+#include "security/VXLockViewController.h"
+#include "shell/TKTabBarController.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace vexlo;
+using namespace vexlo::platform;
+
+// The unlock attempt against a fake fprintd on a private bus: the flags and the screen each outcome
+// leads to, and the reader released every time.
+class TestAppLockFingerprint : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::PrivateBus> m_bus;
+    std::unique_ptr<test::FakeFprintd> m_fake;
+    std::unique_ptr<PhoneWindow> m_window;
+    QPointer<TKTabBarController> m_tabs;
+
+    bool lockShown() {
+        auto* lock = VXLockViewController::existing();
+        return lock && lock->isShown();
+    }
+
+private slots:
+    void initTestCase() {
+        m_bus = std::make_unique<test::PrivateBus>();
+        QVERIFY(!m_bus->address().isEmpty());
+        qputenv(Biometrics::kBusOverrideVariable, m_bus->address().toUtf8());
+        ShowTipManager::installRequestHooks();
+        SecureStore::useMemoryBackend();
+        UserInfoModel::defaultUser()->setUserPhoneNumber(QStringLiteral("13800000004"));
+    }
+    void init() {
+        SecureStore::clearMemoryBackend();
+        UserInfoModel::defaultUser()->setUserPPU(QStringLiteral("ticket-fingerprint"));
+        Defaults::remove(QLatin1String(LockRecords::kGesTureSwitchKey));
+        Defaults::remove(QLatin1String(LockRecords::kSystemGesKey));
+        bool stored = false;
+        LockRecords::store(QStringLiteral("0124"), [&](bool) { stored = true; });
+        QTRY_VERIFY(stored);
+        m_fake = std::make_unique<test::FakeFprintd>(m_bus->address());
+        QVERIFY(m_fake->start());
+        m_window = std::make_unique<PhoneWindow>();
+        m_tabs = new TKTabBarController;
+        TKTabBarController::setCurrent(m_tabs);
+        m_window->setRootViewController(m_tabs);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    void cleanup() {
+        QTRY_VERIFY(!Biometrics::instance()->isEvaluating());
+        if (lockShown())
+            VXLockViewController::existing()->dismissViewController();
+        TKTabBarController::setCurrent(nullptr);
+        m_window.reset();
+        m_fake.reset();
+    }
+    void cleanupTestCase() { m_bus.reset(); }
+
+    void outcomes_data() {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<bool>("hasDevice");
+        QTest::addColumn<bool>("tapCancel");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("systemGesKey");
+        QTest::addColumn<QString>("fingerPrintKey");
+        QTest::newRow("match unlocks") << QStringList{"verify-match"} << true << false << false << "YES"
+                                       << "YES";
+        QTest::newRow("own cancel: pattern, switch kept") << QStringList{"hold"} << true << true << true << "YES"
+                                                          << "NO";
+        QTest::newRow("three no-matches: pattern, switch off")
+            << QStringList{"verify-no-match", "verify-no-match", "verify-no-match"} << true << false << true << "NO"
+            << "NO";
+        QTest::newRow("no reader: pattern, no prompt") << QStringList{} << false << false << true << "NO"
+                                                       << "NO";
+    }
+    void outcomes() {
+        QFETCH(QStringList, script);
+        QFETCH(bool, hasDevice);
+        QFETCH(bool, tapCancel);
+        QFETCH(bool, locked);
+        QFETCH(QString, systemGesKey);
+        QFETCH(QString, fingerPrintKey);
+        m_fake->script = script;
+        m_fake->hasDevice = hasDevice;
+        AppLock::fingerPrintMethod();
+        if (tapCancel) {
+            QTRY_VERIFY(FingerprintPromptView::current());
+            QTest::mouseClick(FingerprintPromptView::current()->cancelButton(), Qt::LeftButton);
+        }
+        // The outcome is written once the answer has reached the main thread.
+        QTRY_VERIFY(!Biometrics::instance()->isEvaluating() &&
+                    Defaults::string(QLatin1String(LockRecords::kSystemGesKey)) == systemGesKey &&
+                    Defaults::string(QLatin1String(LockRecords::kFingerPrintKey)) == fingerPrintKey &&
+                    lockShown() == locked);
+        QVERIFY(!FingerprintPromptView::current());
+        if (!hasDevice)
+            QCOMPARE(m_fake->claims, 0);
+        QTRY_COMPARE(m_fake->releases, m_fake->claims);
+    }
+
+    void switchOffSkipsTheReader() {
+        Defaults::setNumber(QLatin1String(LockRecords::kGesTureSwitchKey), 0);
+        AppLock::fingerPrintMethod();
+        QVERIFY(lockShown());
+        QVERIFY(!m_fake->calls.contains("Claim"));
+    }
+};
+
+VEXLO_TEST_MAIN(TestAppLockFingerprint)
+#include "tst_app_lock_fingerprint.moc"
