@@ -1,10 +1,14 @@
 #include "OutsideSite.h"
 
+#include "TrustPages.h"
+
 #include <httplib.h>
 
 namespace vexlo::sandbox {
 
 bool OutsideSite::handle(const httplib::Request& req, httplib::Response& res) {
+    if (TrustPages::handle(req, res))
+        return true;
     const char* const head = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>";
     if (req.path == "/") {
         res.set_content(std::string(head) + "Other site</title></head><body><h1>Other site</h1>"

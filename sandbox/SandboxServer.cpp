@@ -226,7 +226,8 @@ Site* SandboxServer::siteFor(const std::string& host) const {
         return m_app.get();
     if (host == "www.vexlo.localhost")
         return m_web.get();
-    if (host == "other.localhost")
+    // A look-alike of the web host is an outside site too.
+    if (host == "other.localhost" || host == "www.vexlo.localhost.other.localhost")
         return m_outside.get();
     return nullptr;
 }

@@ -15,8 +15,9 @@
 namespace vexlo::sandbox {
 namespace {
 
-const char* const kServerNames = "DNS:passport.vexlo.localhost,DNS:app.vexlo.localhost,DNS:www.vexlo.localhost,"
-                                 "DNS:other.localhost,DNS:localhost,IP:127.0.0.1,IP:::1";
+const char* const kServerNames =
+    "DNS:passport.vexlo.localhost,DNS:app.vexlo.localhost,DNS:www.vexlo.localhost,"
+    "DNS:other.localhost,DNS:www.vexlo.localhost.other.localhost,DNS:localhost,IP:127.0.0.1,IP:::1";
 constexpr long kDay = 24L * 60 * 60;
 
 using Cert = std::unique_ptr<X509, decltype(&X509_free)>;

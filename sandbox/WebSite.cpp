@@ -5,6 +5,7 @@
 #include "FormFields.h"
 #include "PngImages.h"
 #include "Store.h"
+#include "TrustPages.h"
 
 #include <httplib.h>
 
@@ -79,6 +80,8 @@ WebSite::WebSite(Store& store, int port, std::filesystem::path webDir)
 
 bool WebSite::handle(const httplib::Request& req, httplib::Response& res) {
     const std::string& path = req.path;
+    if (TrustPages::handle(req, res))
+        return true;
     if (path == "/api/lastVersion") {
         lastVersion(req, res);
         return true;

@@ -99,6 +99,14 @@ bool JSInteractionClass::transactionWithHTTPSURLMessage(const QString& url, WebV
                                                         const QString& requesBody, WebViewController* controller) {
     Q_UNUSED(requesBody);
     Q_UNUSED(controller);
+    const Decision decision = decideHTTPSURLMessage(url, webViewController);
+    if (decision.effect)
+        decision.effect();
+    return decision.load;
+}
+
+JSInteractionClass::Decision JSInteractionClass::decideHTTPSURLMessage(const QString& url,
+                                                                       WebViewController* webViewController) {
     const QString base = platform::AppConfig::webBaseUrl() + QLatin1Char('/');
     const QStringList parts = url.split(QLatin1Char('?'));
     QString message = parts.first();
@@ -107,74 +115,68 @@ bool JSInteractionClass::transactionWithHTTPSURLMessage(const QString& url, WebV
         message += QLatin1Char('?') + parts.at(i);
     parseURL(message);
     const QString path = action();
+    QPointer<WebViewController> container(webViewController);
 
     if (path == QLatin1String("cfloanmoney/show") || path == QLatin1String("cfregularinvestproduct/list") ||
-        path.isEmpty()) {
-        WebTabBarHooks::tkTabBarControllerToManageMoneyController();
-        return false;
-    }
+        path.isEmpty())
+        return {false, [] { WebTabBarHooks::tkTabBarControllerToManageMoneyController(); }};
     if (path == QLatin1String("vrealname")) {
         platform::NavigationController* navigation =
             webViewController ? webViewController->navigationController() : nullptr;
         const platform::ViewController* first =
             navigation && !navigation->viewControllers().isEmpty() ? navigation->viewControllers().first() : nullptr;
-        if (WebTabBarHooks::isManageMoneyController(first)) {
-            WebTabBarHooks::tkTabBarControllerToAccountController();
-            return false;
-        }
+        if (WebTabBarHooks::isManageMoneyController(first))
+            return {false, [] { WebTabBarHooks::tkTabBarControllerToAccountController(); }};
         if (!g_vrealname) {
             g_vrealname = true;
-            WebViewController::openWebViewWithURL(url, webViewController);
-            return false;
+            return {false, [container, url] {
+                        if (container)
+                            WebViewController::openWebViewWithURL(url, container);
+                    }};
         }
         g_vrealname = false;
-        if (webViewController) {
-            webViewController->rightBarButtomItemWithTitle(kCloseTitle, KZExtension::colorWithInt(kThemeOrange),
+        return {true, [container] {
+                    if (!container)
+                        return;
+                    container->rightBarButtomItemWithTitle(kCloseTitle, KZExtension::colorWithInt(kThemeOrange),
                                                            [] { JSInteractionClass::popToManageMoney(); });
-            webViewController->leftBarButtomItemWithTitle(QString(), nullptr);
-        }
-        return true;
+                    container->leftBarButtomItemWithTitle(QString(), nullptr);
+                }};
     }
-    if (path == QLatin1String("help/help-center")) {
-        WebTabBarHooks::tkTabBarControllerToHelpViewController();
-        return true;
-    }
-    if (path == QLatin1String("cfconsumeraccount/showzichan")) {
-        WebTabBarHooks::tkTabBarControllerToAccountController();
-        return true;
-    }
+    if (path == QLatin1String("help/help-center"))
+        return {true, [] { WebTabBarHooks::tkTabBarControllerToHelpViewController(); }};
+    if (path == QLatin1String("cfconsumeraccount/showzichan"))
+        return {true, [] { WebTabBarHooks::tkTabBarControllerToAccountController(); }};
     if (path == QLatin1String("cfconsumeraccount/recharge")) {
-        if (webViewController) {
-            QPointer<WebViewController> container(webViewController);
-            webViewController->rightBarButtomItemWithTitle(kCloseTitle, KZExtension::colorWithInt(kThemeOrange),
+        return {true, [container] {
+                    if (!container)
+                        return;
+                    container->rightBarButtomItemWithTitle(kCloseTitle, KZExtension::colorWithInt(kThemeOrange),
                                                            [container] {
                                                                if (container)
                                                                    container->popBack();
                                                            });
-        }
-        return true;
+                }};
     }
     if (path == QLatin1String("changehvid")) {
-        if (webViewController) {
-            QPointer<WebViewController> container(webViewController);
-            const auto pop = [container] {
-                if (container)
-                    container->popBack();
-            };
-            webViewController->leftBarButtomItemWithImage(QPixmap(), pop);
-            webViewController->rightBarButtomItemWithTitle(QString(), pop);
-        }
-        return true;
+        return {true, [container] {
+                    if (!container)
+                        return;
+                    const auto pop = [container] {
+                        if (container)
+                            container->popBack();
+                    };
+                    container->leftBarButtomItemWithImage(QPixmap(), pop);
+                    container->rightBarButtomItemWithTitle(QString(), pop);
+                }};
     }
-    if (path == QLatin1String("login")) {
-        WebTabBarHooks::presentLoginViewController();
-        return false;
-    }
+    if (path == QLatin1String("login"))
+        return {false, [] { WebTabBarHooks::presentLoginViewController(); }};
     // The registration screen comes with the next account screens; until then the page neither
     // loads nor opens anything.
     if (path == QLatin1String("register"))
-        return false;
-    return true;
+        return {false, {}};
+    return {true, {}};
 }
 
 void JSInteractionClass::goToTab(int index) {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,9 +34,17 @@ public:
 
     // A "hvtillwick://" message; the page never loads it.
     void transactionWithURLMessage(const QString& url, platform::WebView* webView, const QString& requestBody);
-    // A page of the web site; true when it may load.
+    // A page of the web site; true when it may load. Its effect runs at once.
     bool transactionWithHTTPSURLMessage(const QString& url, WebViewController* webViewController,
                                         const QString& requesBody, WebViewController* controller);
+
+    // The same split in two: whether the page may load, known at once, and what the path does,
+    // for the container to run once the engine has its answer.
+    struct Decision {
+        bool load = true;
+        std::function<void()> effect;
+    };
+    Decision decideHTTPSURLMessage(const QString& url, WebViewController* webViewController);
 
     void goToFinancing();
     void goToAccount();

@@ -10,6 +10,7 @@
 #include "base/uikit/ShowTipManager.h"
 #include "platform/core/AppConfig.h"
 #include "platform/core/Defaults.h"
+#include "platform/core/MainQueue.h"
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationBar.h"
@@ -24,6 +25,8 @@
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 Q_DECLARE_LOGGING_CATEGORY(lcWebContainer)
 Q_LOGGING_CATEGORY(lcWebContainer, "vexlo.web.container")
@@ -358,59 +361,67 @@ bool WebViewController::isSiteUrl(const QString& url) const {
     return url.size() == base.size() || QStringLiteral("/?#").contains(url.at(base.size()));
 }
 
-bool WebViewController::pageIsOwnSite() const {
-    const QUrl page = m_webView ? m_webView->url() : QUrl();
-    return page.scheme() == QLatin1String("https") && platform::AppConfig::isOwnHost(page.host());
+bool WebViewController::isTrustedInitiator(const QUrl& url) {
+    return url.scheme() == QLatin1String("https") && platform::AppConfig::isOwnHost(url.host());
 }
 
 bool WebViewController::shouldStartLoad(const platform::WebNavigation& navigation) {
-    const QString url = navigation.url.toString(QUrl::FullyEncoded);
+    // The application's own loads are decided on the address it asked for: the engine reports the
+    // bare web base with a "/", which would read as the site's root.
+    const QUrl asked = navigation.byApplication && navigation.type == platform::WebNavigationType::Typed &&
+                               navigation.requestedUrl.isValid()
+                           ? navigation.requestedUrl
+                           : navigation.url;
+    const QString url = asked.toString(QUrl::FullyEncoded);
     const bool bridge = url.startsWith(platform::WebBridgeScheme::prefix(), Qt::CaseInsensitive);
     const bool site = isSiteUrl(url);
 
     // Frames never reach the bridge and never change the container's page.
     if (!navigation.isMainFrame)
         return !bridge;
-
-    // Who asks: our own loads and moves through the history are ours; a redirect speaks for the
-    // navigation it answers; anything else for the page on show, which must be the service's own.
-    bool trusted = false;
-    switch (navigation.type) {
-    case platform::WebNavigationType::Typed:
-    case platform::WebNavigationType::BackForward:
-    case platform::WebNavigationType::Reload:
-        trusted = true;
-        break;
-    case platform::WebNavigationType::Redirect:
-        trusted = m_lastNavigationTrusted;
-        break;
-    default:
-        trusted = pageIsOwnSite();
-        break;
-    }
-    m_lastNavigationTrusted = trusted;
-
     if (!bridge && !site)
         return true;
     if (url.contains(QLatin1String("backscript?")))
         return true;
+
+    // Only the application itself, or pages of the service's own that are on show or loading (after
+    // every redirect, with all their frames), may drive the bridge.
+    const bool trusted =
+        navigation.byApplication || (!navigation.initiators.isEmpty() &&
+                                     std::all_of(navigation.initiators.cbegin(), navigation.initiators.cend(),
+                                                 [](const QUrl& initiator) { return isTrustedInitiator(initiator); }));
     if (!trusted) {
-        qCInfo(lcWebContainer) << "bridge refused for a page outside the service:" << m_webView->url().host();
+        qCInfo(lcWebContainer) << "bridge refused for a page outside the service";
         return false;
     }
 
-    const bool ownLoad = navigation.type == platform::WebNavigationType::Typed;
     const std::shared_ptr<JSInteractionClass> interaction = JSInteractionClass::JSInteractionClassWithController(this);
     interaction->delegate = this;
     interaction->webview = m_webView;
     m_interaction = interaction;
 
+    // Actions run once the engine has its answer: they may pop or free this container.
+    QPointer<WebViewController> self(this);
     if (bridge) {
-        interaction->transactionWithURLMessage(url, m_webView, QString());
+        platform::MainQueue::post(
+            [self, interaction, url] {
+                if (self)
+                    interaction->transactionWithURLMessage(url, interaction->webview, QString());
+            },
+            this);
         return false;
     }
-    if (!interaction->transactionWithHTTPSURLMessage(url, this, QString(), this)) {
-        if (ownLoad)
+    const JSInteractionClass::Decision decision = interaction->decideHTTPSURLMessage(url, this);
+    if (decision.effect) {
+        platform::MainQueue::post(
+            [self, effect = decision.effect] {
+                if (self)
+                    effect();
+            },
+            this);
+    }
+    if (!decision.load) {
+        if (navigation.byApplication && navigation.type == platform::WebNavigationType::Typed)
             ShowTipManager::hideLoadingAsynInCurrentView(view());
         return false;
     }
@@ -419,7 +430,12 @@ bool WebViewController::shouldStartLoad(const platform::WebNavigation& navigatio
     // here so its data reaches the server.
     if (!m_isFirstRequest && isFirstInNavigationStack() && m_canBeRootVC &&
         navigation.type == platform::WebNavigationType::LinkClicked) {
-        openWebViewWithURL(url, this);
+        platform::MainQueue::post(
+            [self, url] {
+                if (self)
+                    openWebViewWithURL(url, self);
+            },
+            this);
         return false;
     }
     return true;

@@ -95,7 +95,8 @@ protected:
 
 private:
     bool isSiteUrl(const QString& url) const;
-    bool pageIsOwnSite() const;
+    // An https page of one of the service's own hosts.
+    static bool isTrustedInitiator(const QUrl& url);
 
     QString m_URL;
     bool m_canBeRootVC = false;
@@ -107,7 +108,6 @@ private:
     std::shared_ptr<JSInteractionClass> m_interaction;
     // The enlarged back target on the shared navigation bar; it goes with this container.
     QPointer<QPushButton> m_barBackButton;
-    bool m_lastNavigationTrusted = false;
 };
 
 } // namespace vexlo

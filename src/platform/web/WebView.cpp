@@ -23,6 +23,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <optional>
+
 Q_LOGGING_CATEGORY(lcWeb, "vexlo.web")
 
 namespace vexlo::platform {
@@ -122,6 +124,33 @@ private:
     WebView* m_view;
 };
 
+namespace {
+
+// A main-frame navigation and the redirects that answer it.
+struct NavigationChain {
+    bool byApplication = false;
+    // What may have started it (nothing for the application's own).
+    QList<QUrl> before;
+    // Each address of the chain so far.
+    QList<QUrl> hops;
+    // The application's extra headers and the origin they may reach.
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QUrl headersOrigin;
+};
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(443) == b.port(443) &&
+           a.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+void addUnique(QList<QUrl>& list, const QUrl& url) {
+    if (!list.contains(url))
+        list.append(url);
+}
+
+} // namespace
+
 struct WebView::Private {
     QWebEngineView* view = nullptr;
     Page* page = nullptr;
@@ -134,31 +163,136 @@ struct WebView::Private {
     bool swallowNextStop = false;
     // Script results may arrive while the page is torn down: only while this lives are they passed on.
     std::shared_ptr<int> alive = std::make_shared<int>(0);
+
+    // What the page on show may be, with its frames; and what has been let load (main frame and
+    // frames, after every redirect) since the view last came to rest. A page's navigation may come
+    // from any of them: while a load runs, the old document still runs scripts and the new one
+    // already may.
+    QList<QUrl> document;
+    QList<QUrl> loading;
+    NavigationChain chain;
+    // The application's own requests, so that they are told apart from a page's.
+    QUrl requested;
+    QList<std::pair<QByteArray, QByteArray>> requestedHeaders;
+    std::optional<WebNavigationType> appHistoryNavigation;
+    // A redirect we refused in order to follow it without the application's headers, re-issued.
+    bool continuing = false;
+
+    QList<QUrl> pageInitiators() const {
+        QList<QUrl> list = document;
+        for (const QUrl& url : loading)
+            addUnique(list, url);
+        if (!page->url().isEmpty())
+            addUnique(list, page->url());
+        return list;
+    }
+    void settle(bool succeeded) {
+        if (succeeded && !loading.isEmpty())
+            document.clear();
+        for (const QUrl& url : std::as_const(loading))
+            addUnique(document, url);
+        if (!page->url().isEmpty())
+            addUnique(document, page->url());
+        loading.clear();
+    }
 };
 
 bool WebView::Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
-    const WebNavigation navigation{url, navigationType(type), isMainFrame};
+    Private& d = *m_view->d;
+    WebNavigation navigation{url, navigationType(type), isMainFrame};
+    bool continued = false;
+    if (isMainFrame) {
+        if (navigation.type == WebNavigationType::Typed && d.continuing) {
+            // Our own re-issue of a redirect: still the redirect, not the application's request.
+            d.continuing = false;
+            continued = true;
+            navigation.type = WebNavigationType::Redirect;
+        } else if (navigation.type == WebNavigationType::Typed) {
+            // Only load() makes these; a page cannot.
+            navigation.byApplication = true;
+            navigation.requestedUrl = d.requested;
+        } else if (d.appHistoryNavigation && *d.appHistoryNavigation == navigation.type) {
+            navigation.byApplication = true;
+        }
+        // Ours is the next one of its kind or none: a page's later history move is the page's.
+        d.appHistoryNavigation.reset();
+    }
+    if (!navigation.byApplication) {
+        if (navigation.type == WebNavigationType::Redirect && isMainFrame) {
+            navigation.initiators = d.chain.before;
+            for (const QUrl& hop : std::as_const(d.chain.hops))
+                addUnique(navigation.initiators, hop);
+        } else {
+            navigation.initiators = d.pageInitiators();
+        }
+        if (navigation.initiators.isEmpty())
+            navigation.initiators.append(QUrl());
+    }
+
     bool accept = false;
     if (url.scheme().compare(WebBridgeScheme::name(), Qt::CaseInsensitive) == 0) {
         // Bridge messages never load; the decider may act on them.
-        if (m_view->d->decider)
-            m_view->d->decider(navigation);
+        if (d.decider)
+            d.decider(navigation);
         accept = false;
     } else if (!isWebScheme(url)) {
         // Frames may show about:blank/srcdoc documents; nothing else that is not the web loads.
         accept = !isMainFrame && url.scheme() == QLatin1String("about");
     } else {
-        accept = m_view->d->decider ? m_view->d->decider(navigation) : true;
+        accept = d.decider ? d.decider(navigation) : true;
     }
+
+    if (accept && isMainFrame && navigation.type == WebNavigationType::Redirect && !d.chain.headers.isEmpty() &&
+        !sameOrigin(url, d.chain.headersOrigin)) {
+        // The engine would carry the application's headers (the ticket cookie among them) along to
+        // another origin: follow this redirect ourselves, without them.
+        d.chain.headers.clear();
+        d.chain.hops.append(url);
+        addUnique(d.loading, url);
+        // The engine reports the load it gives up as aborted: no failure of ours.
+        d.refused.append(d.chain.hops);
+        QPointer<Page> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self, url] {
+                if (!self)
+                    return;
+                self->m_view->d->continuing = true;
+                self->load(QWebEngineHttpRequest(url));
+            },
+            Qt::QueuedConnection);
+        emit m_view->navigationDecided(url, isMainFrame, true);
+        return false;
+    }
+
     if (isMainFrame) {
         if (accept) {
-            m_view->d->refused.clear();
+            if (!continued)
+                d.refused.clear();
+            if (navigation.type == WebNavigationType::Redirect) {
+                d.chain.hops.append(url);
+            } else {
+                NavigationChain chain;
+                chain.byApplication = navigation.byApplication;
+                chain.before = navigation.initiators;
+                chain.hops = {url};
+                if (navigation.type == WebNavigationType::Typed && navigation.byApplication) {
+                    chain.headers = d.requestedHeaders;
+                    chain.headersOrigin = d.requested;
+                    d.requestedHeaders.clear();
+                }
+                d.chain = chain;
+            }
+            addUnique(d.loading, url);
         } else {
-            m_view->d->refused.append(url);
-            while (m_view->d->refused.size() > 16)
-                m_view->d->refused.removeFirst();
+            d.refused.append(url);
+            while (d.refused.size() > 16)
+                d.refused.removeFirst();
         }
+    } else if (accept && isWebScheme(url)) {
+        addUnique(d.loading, url);
     }
+    emit m_view->navigationDecided(url, isMainFrame, accept);
     return accept;
 }
 
@@ -196,6 +330,7 @@ WebView::WebView(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>
             return;
         case QWebEngineLoadingInfo::LoadSucceededStatus:
             d->loadTimer->stop();
+            d->settle(true);
             emit loadFinished();
             return;
         case QWebEngineLoadingInfo::LoadStoppedStatus:
@@ -206,6 +341,7 @@ WebView::WebView(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>
             d->refused.removeOne(info.url());
             return;
         }
+        d->settle(false);
         if (d->swallowNextStop) {
             d->swallowNextStop = false;
             return;
@@ -252,6 +388,9 @@ void WebView::load(const QUrl& url, const QList<std::pair<QByteArray, QByteArray
     QWebEngineHttpRequest request(url);
     for (const auto& [name, value] : headers)
         request.setHeader(name, value);
+    d->requested = url;
+    d->requestedHeaders = headers;
+    d->continuing = false;
     d->swallowNextStop = false;
     d->loadTimer->stop();
     if (timeoutMs > 0) {
@@ -267,6 +406,7 @@ void WebView::load(const QUrl& url, const QList<std::pair<QByteArray, QByteArray
 }
 
 void WebView::reload() {
+    d->appHistoryNavigation = WebNavigationType::Reload;
     d->page->triggerAction(QWebEnginePage::Reload);
 }
 
@@ -283,10 +423,12 @@ bool WebView::canGoForward() const {
 }
 
 void WebView::goBack() {
+    d->appHistoryNavigation = WebNavigationType::BackForward;
     d->page->triggerAction(QWebEnginePage::Back);
 }
 
 void WebView::goForward() {
+    d->appHistoryNavigation = WebNavigationType::BackForward;
     d->page->triggerAction(QWebEnginePage::Forward);
 }
 

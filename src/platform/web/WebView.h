@@ -21,6 +21,15 @@ struct WebNavigation {
     QUrl url;
     WebNavigationType type = WebNavigationType::Other;
     bool isMainFrame = true;
+    // Asked for by the application (load(), goBack(), goForward(), reload()), never by a page.
+    bool byApplication = false;
+    // For the application's own load: the address as it was given to load() (the engine reports a
+    // bare origin with a "/" path).
+    QUrl requestedUrl;
+    // Whatever may have started it when the application did not: every document that is on show or
+    // being loaded in the view (after each redirect) and their frames; for a redirect, the addresses
+    // of its chain that answered with one. Never empty when byApplication is false.
+    QList<QUrl> initiators;
 };
 
 // A failed page load in the phone's terms: `code` is the phone's URL error number (-1001 timed out,
@@ -51,7 +60,8 @@ public:
 
     static constexpr int kTimedOut = -1001;
 
-    // Loads a page; `headers` are added to this one request only. With a timeout (as Clock::current()
+    // Loads a page; `headers` go only to requests of the page's own origin (scheme, host and port): a
+    // redirect elsewhere is followed without them. With a timeout (as Clock::current()
     // counts it) a load still running then is stopped and reported as timed out.
     void load(const QUrl& url, const QList<std::pair<QByteArray, QByteArray>>& headers = {}, qint64 timeoutMs = 0);
     void reload();
@@ -82,6 +92,8 @@ signals:
     void loadFinished();
     void loadFailed(const vexlo::platform::WebLoadError& error);
     void titleChanged(const QString& title);
+    // Every navigation once decided (frames included); refused ones never load.
+    void navigationDecided(const QUrl& url, bool isMainFrame, bool accepted);
 
 private:
     class Page;

@@ -1,0 +1,198 @@
+#include "TrustPages.h"
+
+#include <httplib.h>
+
+#include <QString>
+#include <QUrl>
+
+#include <cstdio>
+#include <vector>
+
+namespace vexlo::sandbox {
+namespace {
+
+const char* const kHtml = "text/html;charset=UTF-8";
+
+std::string html(const std::string& text) {
+    return QString::fromStdString(text).toHtmlEscaped().toStdString();
+}
+
+// A JavaScript string literal that cannot end the script element it sits in.
+std::string jsString(const std::string& text) {
+    std::string out = "\"";
+    for (const unsigned char c : text) {
+        if (c == '"' || c == '\\' || c == '<' || c == '>' || c == '&' || c == '\'' || c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+const char* const kAnswered = "<script>function answered() { document.title = 'answered';"
+                              " new Image().src = '/trust/answered'; }</script>";
+
+std::string page(const std::string& head, const std::string& body) {
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>trust</title>" + std::string(kAnswered) + head +
+           "</head><body><h1>trust</h1>" + body + "</body></html>";
+}
+
+// The form's fields carry the query of `to`, as a page would post them.
+std::string form(const std::string& to, const char* method) {
+    const std::string::size_type q = to.find('?');
+    const std::string action = to.substr(0, q);
+    std::string fields;
+    if (q != std::string::npos) {
+        const QString query = QString::fromStdString(to.substr(q + 1));
+        for (const QString& item : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+            const QString name = item.section(QLatin1Char('='), 0, 0);
+            const QString value = QUrl::fromPercentEncoding(item.section(QLatin1Char('='), 1).toUtf8());
+            fields += "<input type=\"hidden\" name=\"" + html(name.toStdString()) + "\" value=\"" +
+                      html(value.toStdString()) + "\">";
+        }
+    }
+    return "<form id=\"f\" method=\"" + std::string(method) + "\" action=\"" + html(action) + "\">" + fields +
+           "</form><script>document.getElementById('f').submit();</script>";
+}
+
+// Each means by which a page can navigate, started while the page loads unless said otherwise.
+std::string attack(const std::string& how, const std::string& to) {
+    const std::string target = jsString(to);
+    if (how == "script")
+        return page("<script>location.href = " + target + ";</script>", "");
+    if (how == "replace")
+        return page("<script>location.replace(" + target + ");</script>", "");
+    if (how == "meta")
+        return page("<meta http-equiv=\"refresh\" content=\"0; url=" + html(to) + "\">", "");
+    if (how == "form-get")
+        return page("", form(to, "get"));
+    if (how == "form-post")
+        return page("", form(to, "post"));
+    if (how == "open-self")
+        return page("<script>window.open(" + target + ", '_self');</script>", "");
+    if (how == "later") // after the page has loaded
+        return page("<script>addEventListener('load', function() { setTimeout(function() { location.href = " + target +
+                        "; }, 0); });</script>",
+                    "");
+    if (how == "top")
+        return page("<script>top.location.href = " + target + ";</script>", "");
+    return {};
+}
+
+std::vector<std::string> segments(const std::string& path) {
+    std::vector<std::string> out;
+    for (const QString& part : QString::fromStdString(path).split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        out.push_back(part.toStdString());
+    return out;
+}
+
+// The port this request came in on, for addresses on the other hosts.
+std::string port(const httplib::Request& req) {
+    const std::string host = req.get_header_value("Host");
+    const std::string::size_type colon = host.rfind(':');
+    return colon == std::string::npos ? std::string("443") : host.substr(colon + 1);
+}
+
+const char* hostName(const std::string& key) {
+    if (key == "own")
+        return "www.vexlo.localhost";
+    if (key == "other")
+        return "other.localhost";
+    if (key == "lookalike")
+        return "www.vexlo.localhost.other.localhost";
+    return nullptr;
+}
+
+// What an attack page navigates to: the bridge's log-out with a callback the page defines, the same
+// with an upper-case scheme, or an own page the container acts on.
+std::string bridgeTarget(const httplib::Request& req, const std::string& key) {
+    if (key == "logout")
+        return "hvtillwick://logout?params=%7B%22callback%22%3A%22answered%22%7D";
+    if (key == "LOGOUT")
+        return "HVTILLWICK://logout?params=%7B%22callback%22%3A%22answered%22%7D";
+    if (key == "home")
+        return "https://www.vexlo.localhost:" + port(req) + "/cfloanmoney/show";
+    return {};
+}
+
+// Fixed paths, nothing encoded in a query:
+//   /trust/at/HOW/TARGET                the attack page itself
+//   /trust/via/link|redirect/HOST/HOW/TARGET  a link to (or a redirect to) the attack page on HOST
+//   /trust/framed/HOST/TARGET           a page with a frame of HOST holding one link that moves the top
+//   /trust/toplink/TARGET               that link
+bool fixedPaths(const httplib::Request& req, httplib::Response& res) {
+    const std::vector<std::string> parts = segments(req.path);
+    if (parts.size() < 3 || parts[0] != "trust")
+        return false;
+    if (parts[1] == "at" && parts.size() == 4) {
+        const std::string to = bridgeTarget(req, parts[3]);
+        std::string body;
+        if (parts[2] == "frame-top")
+            body = page("", "<iframe src=\"/trust/at/top/" + parts[3] + "\"></iframe>");
+        else if (!to.empty())
+            body = attack(parts[2], to);
+        if (body.empty())
+            return false;
+        res.set_content(body, kHtml);
+        return true;
+    }
+    if (parts[1] == "via" && parts.size() == 6 && hostName(parts[3])) {
+        const std::string target =
+            "https://" + std::string(hostName(parts[3])) + ":" + port(req) + "/trust/at/" + parts[4] + "/" + parts[5];
+        if (parts[2] == "redirect") {
+            res.set_redirect(target, 302);
+            return true;
+        }
+        res.set_content(page("<style>body{margin:0}h1{display:none}</style>",
+                             "<a id=\"go\" href=\"" + html(target) + "\" style=\"display:block;height:100vh\">go</a>"),
+                        kHtml);
+        return true;
+    }
+    if (parts[1] == "framed" && parts.size() == 4 && hostName(parts[2])) {
+        const std::string src =
+            "https://" + std::string(hostName(parts[2])) + ":" + port(req) + "/trust/toplink/" + parts[3];
+        res.set_content(page("", "<iframe id=\"frame\" onload=\"document.title = 'frame loaded'\" src=\"" + html(src) +
+                                     "\" width=\"300\" height=\"200\"></iframe>"),
+                        kHtml);
+        return true;
+    }
+    if (parts[1] == "toplink" && parts.size() == 3) {
+        const std::string to = bridgeTarget(req, parts[2]);
+        if (to.empty())
+            return false;
+        res.set_content(
+            page("<style>body{margin:0}h1{display:none}</style>",
+                 "<a id=\"go\" href=\"" + html(to) + "\" target=\"_top\" style=\"display:block;height:100vh\">go</a>"),
+            kHtml);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool TrustPages::handle(const httplib::Request& req, httplib::Response& res) {
+    if (fixedPaths(req, res))
+        return true;
+    if (req.path == "/redirect") {
+        const std::string to = req.get_param_value("to");
+        int status = 302;
+        const std::string asked = req.get_param_value("status");
+        if (asked == "301" || asked == "303" || asked == "307" || asked == "308")
+            status = std::stoi(asked);
+        if (to.empty())
+            return false;
+        res.set_redirect(to, status);
+        return true;
+    }
+    if (req.path == "/trust/answered") {
+        res.set_content("answered", "text/plain");
+        return true;
+    }
+    return false;
+}
+
+} // namespace vexlo::sandbox

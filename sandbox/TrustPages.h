@@ -1,0 +1,24 @@
+#pragma once
+
+namespace httplib {
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace vexlo::sandbox {
+
+// Pages that try to drive the app's bridge, served alike by the service's web host and by outside
+// hosts, so a test can show the same page acting on one and refused on the other:
+//   /trust/at/HOW/TARGET       a page that navigates to TARGET (logout, LOGOUT, home) by the means
+//                              HOW (see TrustPages.cpp)
+//   /trust/via/link|redirect/HOST/HOW/TARGET  a link (id "go") or a redirect to that page on HOST
+//                              (own, other, lookalike)
+//   /trust/framed/HOST/TARGET  a page whose frame of HOST is one link moving the whole page
+//   /redirect?to=…[&status=…]  a redirect (302 unless 301/303/307/308 is asked) to `to`
+// A bridge callback named "answered" lands in the request log as /trust/answered.
+class TrustPages {
+public:
+    static bool handle(const httplib::Request& req, httplib::Response& res);
+};
+
+} // namespace vexlo::sandbox

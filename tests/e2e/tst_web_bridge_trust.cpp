@@ -1,0 +1,232 @@
+// Who may drive the bridge: pages that try it by every means a page navigates, reached by a link from
+// an own page, typed, and through a redirect. Only https pages of the service's own hosts act; from
+// anywhere else the ticket stays, the container keeps its URL and no callback reaches the page.
+#include "base/session/UserInfoModel.h"
+#include "platform/core/AppConfig.h"
+#include "platform/core/Clock.h"
+#include "platform/core/MainQueue.h"
+#include "platform/core/SecureStore.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/web/WebCookieSink.h"
+#include "platform/web/WebUserAgent.h"
+#include "platform/web/WebView.h"
+#include "support/SandboxProcess.h"
+#include "support/TestSupport.h"
+#include "web/JSInteractionClass.h"
+#include "web/WebTabBarHooks.h"
+#include "web/WebViewController.h"
+
+#include "support/WebPage.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace vexlo;
+using platform::NavigationController;
+using platform::ViewController;
+
+namespace {
+
+constexpr int kLoadMs = test::kPageLoadMs;
+
+// The bridge's log-out with a callback the attack pages define: acting shows in the request log.
+const QString kLogout = QStringLiteral("hvtillwick://logout?params=%7B%22callback%22%3A%22answered%22%7D");
+const QString kLogoutUpper = QStringLiteral("HVTILLWICK://logout?params=%7B%22callback%22%3A%22answered%22%7D");
+
+bool isTarget(const QUrl& decided, const QString& target) {
+    if (target.startsWith(QLatin1String("hvtillwick://"), Qt::CaseInsensitive))
+        return decided.scheme().compare(QLatin1String("hvtillwick"), Qt::CaseInsensitive) == 0;
+    return decided.toString(QUrl::RemoveQuery) == QUrl(target).toString(QUrl::RemoveQuery);
+}
+
+} // namespace
+
+class TestWebBridgeTrust : public QObject {
+    Q_OBJECT
+private:
+    test::SandboxProcess m_sandbox;
+    platform::ManualClock m_clock;
+    std::unique_ptr<platform::PhoneWindow> m_window;
+    QPointer<platform::TabBarController> m_tabs;
+    QList<QPointer<NavigationController>> m_stacks;
+    QString m_ticket;
+
+    QString own(const QString& path) const { return m_sandbox.url("www.vexlo.localhost", path); }
+    QString host(const QString& name, const QString& path) const { return m_sandbox.url(name, path); }
+    NavigationController* stack(int tab) const { return m_stacks.at(tab); }
+    QString ticket() const { return UserInfoModel::defaultUser()->userPPU(); }
+
+    void buildShell() {
+        m_stacks = {new NavigationController(new ViewController), new NavigationController(new ViewController)};
+        m_tabs = new platform::TabBarController;
+        m_tabs->setViewControllers({m_stacks[0], m_stacks[1]});
+        m_window->setRootViewController(m_tabs);
+        WebTabBarHooks::Hooks hooks;
+        auto popTo = [this](int tab) { return [this, tab] { stack(tab)->popToRootViewController(false); }; };
+        hooks.popToManageMoneyController = popTo(0);
+        hooks.popToAccountMoneyController = popTo(1);
+        hooks.tkTabBarControllerToManageMoneyController = [this, popTo] {
+            popTo(0)();
+            popTo(1)();
+            m_tabs->setSelectedIndex(1);
+            m_tabs->setSelectedIndex(0);
+        };
+        hooks.tabBarController = [this] { return m_tabs.data(); };
+        WebTabBarHooks::install(hooks);
+        m_tabs->setSelectedIndex(0);
+    }
+
+    // Work posted before this returns has run: a bridge action refused now stays refused.
+    static void drainMainQueue() {
+        bool ran = false;
+        platform::MainQueue::post([&ran] { ran = true; });
+        QTRY_VERIFY(ran);
+    }
+
+private slots:
+    void initTestCase() {
+        platform::Clock::install(&m_clock);
+        platform::SecureStore::useMemoryBackend();
+        QVERIFY(m_sandbox.start());
+        platform::WebCookieSink::install();
+        platform::WebUserAgent::install();
+        m_ticket = m_sandbox.makeTicket("13800000003", "abc12345");
+        QVERIFY(!m_ticket.isEmpty());
+        m_window = std::make_unique<platform::PhoneWindow>();
+        m_window->show();
+    }
+
+    void cleanupTestCase() {
+        WebTabBarHooks::install({});
+        m_window.reset();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::Clock::install(nullptr);
+    }
+
+    void init() {
+        m_sandbox.clearFaults();
+        m_sandbox.clearLog();
+        UserInfoModel::defaultUser()->setUserPPU(m_ticket);
+        buildShell();
+    }
+
+    void pageDrivesTheBridge_data() {
+        QTest::addColumn<QString>("host");   // where the attack page lives
+        QTest::addColumn<QString>("how");    // how it navigates (see the sandbox's trust pages)
+        QTest::addColumn<QString>("reach");  // typed, link (from an own page), redirect (own to it)
+        QTest::addColumn<QString>("target"); // "logout", "LOGOUT" (upper-case scheme) or "home" (a site path)
+        QTest::addColumn<bool>("acts");
+
+        const QStringList means = {"script",    "replace",   "meta",  "form-get",
+                                   "form-post", "open-self", "later", "frame-top"};
+        for (const QString& how : means) {
+            QTest::addRow("own %s typed acts", qPrintable(how)) << "www.vexlo.localhost" << how << "typed"
+                                                                << "logout" << true;
+            for (const QString reach : {"typed", "link", "redirect"})
+                QTest::addRow("outside %s %s", qPrintable(how), qPrintable(reach))
+                    << "other.localhost" << how << reach << "logout" << false;
+        }
+        QTest::newRow("own script by link acts") << "www.vexlo.localhost"
+                                                 << "script"
+                                                 << "link"
+                                                 << "logout" << true;
+        QTest::newRow("own script by own redirect acts") << "www.vexlo.localhost"
+                                                         << "script"
+                                                         << "redirect"
+                                                         << "logout" << true;
+        QTest::newRow("own frame link clicked acts") << "www.vexlo.localhost"
+                                                     << "frame-link"
+                                                     << "typed"
+                                                     << "logout" << true;
+        QTest::newRow("outside frame link clicked on an own page") << "other.localhost"
+                                                                   << "frame-link"
+                                                                   << "typed"
+                                                                   << "logout" << false;
+        for (const QString reach : {"typed", "link", "redirect"}) {
+            QTest::addRow("outside upper-case scheme %s", qPrintable(reach)) << "other.localhost"
+                                                                             << "script" << reach << "LOGOUT" << false;
+            QTest::addRow("outside site path %s", qPrintable(reach)) << "other.localhost"
+                                                                     << "script" << reach << "home" << false;
+        }
+        QTest::newRow("own site path acts") << "www.vexlo.localhost"
+                                            << "script"
+                                            << "typed"
+                                            << "home" << true;
+        QTest::newRow("look-alike host typed") << "www.vexlo.localhost.other.localhost"
+                                               << "script"
+                                               << "typed"
+                                               << "logout" << false;
+        QTest::newRow("look-alike host by link") << "www.vexlo.localhost.other.localhost"
+                                                 << "later"
+                                                 << "link"
+                                                 << "logout" << false;
+    }
+    void pageDrivesTheBridge() {
+        QFETCH(QString, host);
+        QFETCH(QString, how);
+        QFETCH(QString, reach);
+        QFETCH(QString, target);
+        QFETCH(bool, acts);
+
+        const QString to = target == "logout" ? kLogout : target == "LOGOUT" ? kLogoutUpper : own("/cfloanmoney/show");
+        // Fixed paths: the sandbox builds every address itself, so nothing rides in a query.
+        const QString key = host == "www.vexlo.localhost" ? "own" : host == "other.localhost" ? "other" : "lookalike";
+        QString first;
+        if (how == "frame-link")
+            first = own(QStringLiteral("/trust/framed/%1/%2").arg(key, target));
+        else if (reach == "typed")
+            first = m_sandbox.url(host, QStringLiteral("/trust/at/%1/%2").arg(how, target));
+        else
+            first = own(QStringLiteral("/trust/via/%1/%2/%3/%4").arg(reach, key, how, target));
+
+        WebViewController* container = WebViewController::openWebViewWithURL(first, stack(0)->topViewController());
+        QVERIFY(container);
+        QPointer<WebViewController> guard(container);
+        QSignalSpy decided(container->webView(), &platform::WebView::navigationDecided);
+        const QString before = container->URL();
+        if (reach == "link") {
+            QTRY_VERIFY_WITH_TIMEOUT(!container->isFirstRequest(), kLoadMs);
+            QVERIFY(test::clickElement(container->webView(), "go"));
+        } else if (how == "frame-link") {
+            QTRY_VERIFY_WITH_TIMEOUT(!container->isFirstRequest(), kLoadMs);
+            QTRY_COMPARE_WITH_TIMEOUT(container->webView()->title(), QString("frame loaded"), kLoadMs);
+            QVERIFY(test::clickElement(container->webView(), "frame"));
+        }
+
+        // The engine has put the bridge's navigation to the container, and whatever it posted has run.
+        const auto reached = [&] {
+            for (const QList<QVariant>& call : decided) {
+                if (call.at(1).toBool() && isTarget(call.at(0).toUrl(), to))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(reached(), kLoadMs);
+        drainMainQueue();
+
+        if (acts) {
+            if (target == "home") {
+                QTRY_VERIFY_WITH_TIMEOUT(!guard, kLoadMs); // the home tab pops to its root
+            } else {
+                QVERIFY(ticket().isEmpty());
+                QTRY_VERIFY_WITH_TIMEOUT(!m_sandbox.requestsTo("/trust/answered").isEmpty(), kLoadMs);
+            }
+            return;
+        }
+        QCOMPARE(ticket(), m_ticket);
+        QVERIFY(guard);
+        QCOMPARE(stack(0)->topViewController(), container);
+        QCOMPARE(m_tabs->selectedIndex(), 0);
+        QCOMPARE(container->URL(), before);
+        QVERIFY(m_sandbox.requestsTo("/trust/answered").isEmpty());
+        QVERIFY(m_sandbox.requestsTo("/cfloanmoney/show").isEmpty());
+    }
+};
+
+VEXLO_WEB_TEST_MAIN(TestWebBridgeTrust)
+
+#include "tst_web_bridge_trust.moc"
