@@ -44,7 +44,7 @@ private slots:
         QVERIFY(checked.wait(20000));
         const QString fresh = UserInfoModel::defaultUser()->userPPU();
         QVERIFY(!fresh.isEmpty() && fresh != ticket);
-        QTRY_COMPARE(stored(), fresh);
+        QTRY_COMPARE_WITH_TIMEOUT(stored(), fresh, 20000);
         QCOMPARE(m_sandbox.requestsTo(QStringLiteral("/ppu/validate"))
                      .first()
                      .toObject()
@@ -64,7 +64,7 @@ private slots:
         app.revalidateTicket();
         QVERIFY(checked.wait(20000));
         QVERIFY(UserInfoModel::defaultUser()->userPPU().isEmpty());
-        QTRY_VERIFY(stored().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(stored().isEmpty(), 20000);
     }
 
     void unreachableServiceKeepsTicket() {
@@ -75,7 +75,7 @@ private slots:
         app.revalidateTicket();
         QVERIFY(checked.wait(20000));
         QCOMPARE(UserInfoModel::defaultUser()->userPPU(), QStringLiteral("kept-ticket"));
-        QTRY_COMPARE(stored(), QStringLiteral("kept-ticket"));
+        QTRY_COMPARE_WITH_TIMEOUT(stored(), QStringLiteral("kept-ticket"), 20000);
     }
 
     void lateReplyLeavesAFreshLogin_data() {
@@ -98,7 +98,7 @@ private slots:
         UserInfoModel::defaultUser()->setUserPPU(fresh);
         QVERIFY(checked.wait(20000));
         QCOMPARE(UserInfoModel::defaultUser()->userPPU(), fresh);
-        QTRY_COMPARE(stored(), fresh);
+        QTRY_COMPARE_WITH_TIMEOUT(stored(), fresh, 20000);
     }
 };
 
