@@ -235,7 +235,8 @@ void XPKAssetViewController::checkThumbnails() {
 }
 
 bool XPKAssetViewController::eventFilter(QObject* watched, QEvent* event) {
-    if (m_table && watched == m_table->viewport() && event->type() == QEvent::Resize && unFirst) {
+    // The type first: no resize comes while the table is being torn down, when viewport() must not be called.
+    if (event->type() == QEvent::Resize && unFirst && m_table && watched == m_table->viewport()) {
         // The window's size stands in for the phone's rotation.
         updateSpacingAndColumns();
         reloadData();
