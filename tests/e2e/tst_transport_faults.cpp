@@ -135,7 +135,11 @@ private slots:
         const qint64 peak = peakResidentKb();
         QVERIFY(peak > 0);
         qInfo("peak resident %lld kB", peak);
+#ifndef __SANITIZE_ADDRESS__ // shadow memory and quarantine make the figure meaningless there
         QVERIFY2(peak < 250 * 1024, qPrintable(QStringLiteral("peak resident %1 kB").arg(peak)));
+#else
+        Q_UNUSED(peak)
+#endif
     }
 
     // A message within the reply limit reaches the fail callback whole; a tip shows only its head.
@@ -160,7 +164,11 @@ private slots:
             QVERIFY(text.endsWith(QChar(0x2026)));
         }
         const qint64 peak = peakResidentKb();
+#ifndef __SANITIZE_ADDRESS__ // shadow memory and quarantine make the figure meaningless there
         QVERIFY2(peak < 250 * 1024, qPrintable(QStringLiteral("peak resident %1 kB").arg(peak)));
+#else
+        Q_UNUSED(peak)
+#endif
     }
 
     void tipTextCutsOnCharacterBoundaries_data() {
