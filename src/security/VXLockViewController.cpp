@@ -225,7 +225,8 @@ void VXLockViewController::layoutContent() {
 bool VXLockViewController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view() && event->type() == QEvent::Resize)
         layoutContent();
-    if (watched == accountLoginLabel && event->type() == QEvent::MouseButtonRelease &&
+    // The type first: reading the label's guard casts it, which is wrong while it is being torn down.
+    if (event->type() == QEvent::MouseButtonRelease && watched == accountLoginLabel &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         bottomTap();
         return true;
