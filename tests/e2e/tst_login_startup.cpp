@@ -19,7 +19,7 @@ class LoginStartupTest : public QObject {
         platform::SecureStore::forgetLoaded();
         bool loaded = false;
         platform::SecureStore::preload({QStringLiteral("ppu")}, [&loaded] { loaded = true; });
-        QTest::qWaitFor([&loaded] { return loaded; }, 20000);
+        test::waitUntil([&loaded] { return loaded; }, 20000);
         return platform::SecureStore::value(QStringLiteral("ppu"));
     }
     int checks() { return int(m_sandbox.requestsTo(QStringLiteral("/ppu/validate")).size()); }

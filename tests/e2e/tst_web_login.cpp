@@ -75,7 +75,7 @@ class WebLoginTest : public QObject {
     // The account tab without a ticket: the login screen comes up by itself.
     LoginViewController* openLoginFromAccountTab() {
         m_tabs->setSelectedIndex(1);
-        if (!QTest::qWaitFor([this] { return presentedLogin() != nullptr; }, kWaitMs))
+        if (!test::waitUntil([this] { return presentedLogin() != nullptr; }, kWaitMs))
             return nullptr;
         return presentedLogin();
     }
@@ -93,7 +93,7 @@ class WebLoginTest : public QObject {
     bool clickLogin(LoginViewController* login) {
         const int before = loginRequests();
         QTest::mouseClick(login->loginButton, Qt::LeftButton);
-        return QTest::qWaitFor(
+        return test::waitUntil(
             [&] {
                 return loginRequests() > before &&
                        !platform::viewWithTag(m_window.get(), ShowTipManager::kLoadingViewTag);
@@ -110,7 +110,7 @@ class WebLoginTest : public QObject {
         platform::SecureStore::forgetLoaded();
         bool loaded = false;
         platform::SecureStore::preload({QStringLiteral("ppu")}, [&loaded] { loaded = true; });
-        QTest::qWaitFor([&loaded] { return loaded; }, kWaitMs);
+        test::waitUntil([&loaded] { return loaded; }, kWaitMs);
         return platform::SecureStore::value(QStringLiteral("ppu"));
     }
 

@@ -33,6 +33,9 @@ void isolateEnvironment() {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (::getuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Test processes share the run's one keyring: each keeps its own entries, which the apps it starts inherit.
+    if (qEnvironmentVariableIsEmpty("VEXLO_KEYRING_SERVICE"))
+        qputenv("VEXLO_KEYRING_SERVICE", QByteArray("vexlo-test-") + QByteArray::number(qint64(::getpid())));
 }
 
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs) {

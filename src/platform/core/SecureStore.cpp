@@ -300,7 +300,12 @@ void store(Op op, const QString& key, const QString& value, SecureStore::Complet
 } // namespace
 
 QString SecureStore::serviceName() {
-    return QStringLiteral("vexlo");
+    // A second copy of the app (a test run beside a signed-in desktop) keeps its entries apart.
+    static const QString name = [] {
+        const QString own = qEnvironmentVariable("VEXLO_KEYRING_SERVICE");
+        return own.isEmpty() ? QStringLiteral("vexlo") : own;
+    }();
+    return name;
 }
 
 void SecureStore::preload(const QStringList& keys, std::function<void()> done, const QObject* context) {

@@ -43,6 +43,7 @@ public:
     };
     using Completion = std::function<void(const Result&)>;
 
+    // "vexlo", or VEXLO_KEYRING_SERVICE when set.
     static QString serviceName();
 
     // Loads the keys into memory. `done` runs later on the main thread (never inside this call) once
