@@ -128,3 +128,19 @@ function(vexlo_layer_probe layer header expect)
         set_tests_properties(${test} PROPERTIES PASS_REGULAR_EXPRESSION "is not available to this layer")
     endif()
 endfunction()
+
+# The web engine's Chromium version, asked of the engine's library once at configure time.
+function(vexlo_chromium_version out)
+    if(NOT DEFINED CACHE{VEXLO_CHROMIUM_VERSION})
+        try_run(run_result compile_result ${PROJECT_BINARY_DIR}/chromium-version
+            SOURCES ${PROJECT_SOURCE_DIR}/cmake/chromium_version.cpp
+            LINK_LIBRARIES Qt6::WebEngineCore
+            CXX_STANDARD 20
+            RUN_OUTPUT_VARIABLE version)
+        if(NOT compile_result OR NOT run_result EQUAL 0 OR version STREQUAL "")
+            message(FATAL_ERROR "could not read the web engine's Chromium version")
+        endif()
+        set(VEXLO_CHROMIUM_VERSION "${version}" CACHE INTERNAL "The web engine's Chromium version")
+    endif()
+    set(${out} "${VEXLO_CHROMIUM_VERSION}" PARENT_SCOPE)
+endfunction()

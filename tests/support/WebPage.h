@@ -59,7 +59,7 @@ inline bool clickElement(platform::WebView* view, const QString& id) {
 
 } // namespace vexlo::test
 
-// VEXLO_TEST_MAIN for tests that start the web engine: the bridge scheme is registered first.
+// VEXLO_TEST_MAIN for tests that start the web engine: the context sharing it needs is set first.
 #define VEXLO_WEB_TEST_MAIN(TestObject)                                                                                \
     int main(int argc, char** argv) {                                                                                  \
         vexlo::test::isolateEnvironment();                                                                             \

@@ -1,26 +1,70 @@
 #include "WebEngineStart.h"
 
+#include "WebBridgeScheme.h"
+#include "WebEngineModule.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QList>
-#include <QWebEngineProfile>
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcWeb)
 
 namespace vexlo::platform {
 namespace {
 bool g_started = false;
+WebEngineModule* g_engine = nullptr;
 
 QList<std::function<void()>>& waiting() {
     static QList<std::function<void()>> tasks;
     return tasks;
 }
+
+// Beside the program as installed, else where this build put it.
+QStringList libraryCandidates() {
+    QStringList candidates;
+    const QString appDir = QCoreApplication::applicationDirPath();
+    candidates << QDir(appDir).filePath(QStringLiteral("../lib/vexlo/" VEXLO_WEB_ENGINE_FILE_NAME))
+               << QDir(appDir).filePath(QStringLiteral(VEXLO_WEB_ENGINE_FILE_NAME));
+#ifdef VEXLO_WEB_ENGINE_BUILD_PATH
+    candidates << QStringLiteral(VEXLO_WEB_ENGINE_BUILD_PATH);
+#endif
+    return candidates;
+}
+
+WebEngineModule* loadEngine() {
+    for (const QString& path : libraryCandidates()) {
+        if (!QFileInfo::exists(path))
+            continue;
+        QLibrary library(path);
+        // Its symbols stay its own; the application reaches it only through the entry.
+        library.setLoadHints(QLibrary::PreventUnloadHint);
+        if (!library.load()) {
+            qCWarning(lcWeb) << "web engine library not loaded:" << library.errorString();
+            continue;
+        }
+        using Entry = WebEngineModule* (*)();
+        auto entry = reinterpret_cast<Entry>(library.resolve(VEXLO_WEB_ENGINE_ENTRY));
+        if (entry)
+            return entry();
+        qCWarning(lcWeb) << "web engine library has no entry:" << path;
+    }
+    qCWarning(lcWeb) << "no web engine library found: pages cannot be shown";
+    return nullptr;
+}
+
 } // namespace
 
 bool WebEngineStart::hasStarted() {
-    return g_started;
+    return g_started && g_engine;
 }
 
 void WebEngineStart::whenStarted(std::function<void()> task) {
     if (!task)
         return;
-    if (g_started) {
+    if (hasStarted()) {
         task();
         return;
     }
@@ -31,11 +75,17 @@ void WebEngineStart::start() {
     if (g_started)
         return;
     g_started = true;
-    // The first use of the default profile is what brings the engine up.
-    QWebEngineProfile::defaultProfile();
+    g_engine = loadEngine();
+    if (!g_engine)
+        return;
+    g_engine->start(WebBridgeScheme::name());
     // A task may add another; take them one at a time.
     while (!waiting().isEmpty())
         waiting().takeFirst()();
+}
+
+WebEngineModule* WebEngineStart::engine() {
+    return g_engine;
 }
 
 } // namespace vexlo::platform

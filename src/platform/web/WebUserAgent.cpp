@@ -1,11 +1,10 @@
 #include "WebUserAgent.h"
 
+#include "WebEngineModule.h"
 #include "WebEngineStart.h"
 
 #include <QList>
 #include <QLoggingCategory>
-#include <QWebEngineProfile>
-#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include <sys/utsname.h>
 
@@ -27,11 +26,11 @@ QString platformPart() {
 }
 
 void applyToEngine() {
-    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
-    const QString engineAgent = profile->httpUserAgent();
+    WebEngineModule* engine = WebEngineStart::engine();
+    const QString engineAgent = engine->userAgent();
     const QString agent = WebUserAgent::userAgentWithSuffix(engineAgent);
     if (agent != engineAgent)
-        profile->setHttpUserAgent(agent);
+        engine->setUserAgent(agent);
     if (agent == g_agent)
         return;
     qCInfo(lcWeb) << "the engine's user agent differs from the one worked out before it started";
@@ -56,8 +55,7 @@ QString WebUserAgent::engineDefaultUserAgent() {
     // The form the engine's content layer builds from its product names.
     return QStringLiteral("Mozilla/5.0 (%1) AppleWebKit/537.36 (KHTML, like Gecko) QtWebEngine/%2 Chrome/%3 "
                           "Safari/537.36")
-        .arg(platformPart(), QString::fromLatin1(qWebEngineVersion()),
-             QString::fromLatin1(qWebEngineChromiumVersion()));
+        .arg(platformPart(), QStringLiteral(VEXLO_WEB_ENGINE_VERSION), QStringLiteral(VEXLO_CHROMIUM_VERSION));
 }
 
 QString WebUserAgent::install() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WebEngineModule.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QUrl>
@@ -12,34 +14,6 @@
 
 namespace vexlo::platform {
 
-// Typed: a load the application itself started (load()); the page cannot produce it. Redirect: the
-// server's answer to the navigation before it.
-enum class WebNavigationType { LinkClicked, FormSubmitted, BackForward, Reload, Typed, Redirect, Other };
-
-// One navigation about to start, as the phone's web view delegate is asked about it.
-struct WebNavigation {
-    QUrl url;
-    WebNavigationType type = WebNavigationType::Other;
-    bool isMainFrame = true;
-    // Asked for by the application (load(), goBack(), goForward(), reload()), never by a page.
-    bool byApplication = false;
-    // For the application's own load: the address as it was given to load() (the engine reports a
-    // bare origin with a "/" path).
-    QUrl requestedUrl;
-    // Whatever may have started it when the application did not: every document that is on show or
-    // being loaded in the view (after each redirect) and their frames; for a redirect, the addresses
-    // of its chain that answered with one. Never empty when byApplication is false.
-    QList<QUrl> initiators;
-};
-
-// A failed page load in the phone's terms: `code` is the phone's URL error number (-1001 timed out,
-// -1004 cannot connect, -1202 untrusted certificate, -999 cancelled …); `engineCode` the engine's own.
-struct WebLoadError {
-    int code = 0;
-    int engineCode = 0;
-    QString localizedDescription;
-};
-
 // The phone's web view over the desktop web engine. Every navigation, the page's own and ours, is
 // put to the navigation decider first. A navigation the decider refuses is never reported as a
 // failed load; certificate errors are never overridden beyond the configured extra CA.
@@ -48,7 +22,7 @@ class WebView : public QWidget {
 public:
     static constexpr int kCancelled = -999;
 
-    // Before QApplication exists: registers the bridge scheme and the engine's context sharing.
+    // Before QApplication exists: the context sharing the engine needs once it is loaded.
     static void prepareBeforeApplication();
 
     explicit WebView(QWidget* parent = nullptr);
@@ -84,9 +58,6 @@ public:
     // Shown where the page draws nothing (and before the first page).
     void setPageBackgroundColor(const QColor& color);
 
-    // The engine's (domain, net error) pair as the phone's URL error code.
-    static int phoneErrorCode(int engineDomain, int engineCode);
-
 signals:
     void loadStarted();
     void loadFinished();
@@ -96,8 +67,7 @@ signals:
     void navigationDecided(const QUrl& url, bool isMainFrame, bool accepted);
 
 private:
-    class Page;
-    friend class Page;
+    class Host;
     struct Private;
     std::unique_ptr<Private> d;
 };

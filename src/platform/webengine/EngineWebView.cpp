@@ -1,0 +1,629 @@
+// The web engine's side of the platform layer, built as a library of its own that the application
+// loads with its first web view.
+#include "platform/web/WebEngineModule.h"
+
+#include <QColor>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWebEngineCertificateError>
+#include <QWebEngineCookieStore>
+#include <QWebEngineHistory>
+#include <QWebEngineHttpRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+#include <memory>
+#include <optional>
+
+Q_LOGGING_CATEGORY(lcWeb, "vexlo.web")
+
+namespace vexlo::platform {
+namespace {
+
+QString g_bridgeScheme;
+
+int phoneErrorCode(int engineDomain, int engineCode);
+
+// The engine drops the body of a form POST to a custom scheme, and the bridge reads the body as the
+// query. Such submissions (by the user or by script) become GET navigations carrying the fields.
+const char kBridgeFormScript[] = R"JS((function() {
+    var prefix = '%1:';
+    function asNavigation(form) {
+        var action = String(form.action || '');
+        if (action.toLowerCase().indexOf(prefix) !== 0)
+            return false;
+        if (String(form.method || '').toLowerCase() !== 'post')
+            return false;
+        var body = new URLSearchParams(new FormData(form)).toString();
+        var target = action;
+        if (body)
+            target += (action.indexOf('?') >= 0 ? '&' : '?') + body;
+        window.location.href = target;
+        return true;
+    }
+    document.addEventListener('submit', function(event) {
+        if (!event.defaultPrevented && event.target instanceof HTMLFormElement && asNavigation(event.target))
+            event.preventDefault();
+    }, false);
+    var submit = HTMLFormElement.prototype.submit;
+    HTMLFormElement.prototype.submit = function() {
+        if (!asNavigation(this))
+            submit.call(this);
+    };
+})();)JS";
+
+WebNavigationType navigationType(QWebEnginePage::NavigationType type) {
+    switch (type) {
+    case QWebEnginePage::NavigationTypeLinkClicked:
+        return WebNavigationType::LinkClicked;
+    case QWebEnginePage::NavigationTypeFormSubmitted:
+        return WebNavigationType::FormSubmitted;
+    case QWebEnginePage::NavigationTypeBackForward:
+        return WebNavigationType::BackForward;
+    case QWebEnginePage::NavigationTypeReload:
+        return WebNavigationType::Reload;
+    case QWebEnginePage::NavigationTypeTyped:
+        return WebNavigationType::Typed;
+    case QWebEnginePage::NavigationTypeRedirect:
+        return WebNavigationType::Redirect;
+    default:
+        return WebNavigationType::Other;
+    }
+}
+
+bool isWebScheme(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+} // namespace
+
+class Page;
+
+class EngineWebView final : public WebViewBackend {
+public:
+    EngineWebView(WebViewHost* host, QWidget* parent);
+    ~EngineWebView() override;
+
+    QWidget* widget() override { return m_widget; }
+    void load(const QUrl& url, const QList<std::pair<QByteArray, QByteArray>>& headers) override;
+    void reload() override;
+    void stopLoading() override;
+    void stopTimedOutLoad() override;
+    bool canGoBack() const override;
+    bool canGoForward() const override;
+    void goBack() override;
+    void goForward() override;
+    bool isLoading() const override;
+    QUrl url() const override;
+    QString title() const override;
+    void evaluateJavaScript(const QString& script, std::function<void(const QVariant&)> done) override;
+    void setHorizontalScrollLocked(bool locked) override;
+    void setScrollIndicatorsShown(bool shown) override;
+    void setPageBackgroundColor(const QColor& color) override;
+
+    struct Private;
+    std::unique_ptr<Private> d;
+
+private:
+    QWidget* m_widget = nullptr;
+};
+
+namespace {
+bool chainTrusted(EngineWebView* view, const QWebEngineCertificateError& error);
+} // namespace
+
+class Page final : public QWebEnginePage {
+public:
+    Page(EngineWebView* view, QObject* parent) : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent), m_view(view) {
+        connect(this, &QWebEnginePage::certificateError, this, [view](const QWebEngineCertificateError& error) {
+            QWebEngineCertificateError e = error;
+            if (chainTrusted(view, e)) {
+                e.acceptCertificate();
+            } else {
+                qCInfo(lcWeb) << "certificate refused:" << e.type() << e.url().host();
+                e.rejectCertificate();
+            }
+        });
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+
+    // The engine's own dialogs are modal: they would run a loop of their own inside ours and could
+    // show above the lock screen. Pages get what a phone's web view without dialogs gives them.
+    void javaScriptAlert(const QUrl&, const QString&) override {}
+    bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
+    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
+    QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override { return {}; }
+
+private:
+    EngineWebView* m_view;
+};
+
+namespace {
+
+// A main-frame navigation and the redirects that answer it.
+struct NavigationChain {
+    bool byApplication = false;
+    // What may have started it (nothing for the application's own).
+    QList<QUrl> before;
+    // Each address of the chain so far.
+    QList<QUrl> hops;
+    // The application's extra headers and the origin they may reach.
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QUrl headersOrigin;
+};
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(443) == b.port(443) &&
+           a.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+void addUnique(QList<QUrl>& list, const QUrl& url) {
+    if (!list.contains(url))
+        list.append(url);
+}
+
+} // namespace
+
+struct EngineWebView::Private {
+    QWebEngineView* view = nullptr;
+    Page* page = nullptr;
+    WebViewHost* host = nullptr;
+    // Main-frame navigations we refused: the engine still reports them as aborted loads.
+    QList<QUrl> refused;
+    bool horizontalLocked = false;
+    // The stop we made after a timeout still arrives as an aborted load: already reported.
+    bool swallowNextStop = false;
+    // Script results may arrive while the page is torn down: only while this lives are they passed on.
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
+
+    // What the page on show may be, with its frames; and what has been let load (main frame and
+    // frames, after every redirect) since the view last came to rest. A page's navigation may come
+    // from any of them: while a load runs, the old document still runs scripts and the new one
+    // already may.
+    QList<QUrl> document;
+    QList<QUrl> loading;
+    NavigationChain chain;
+    // The application's own requests, so that they are told apart from a page's.
+    QUrl requested;
+    QList<std::pair<QByteArray, QByteArray>> requestedHeaders;
+    std::optional<WebNavigationType> appHistoryNavigation;
+    // A redirect we refused in order to follow it without the application's headers, re-issued.
+    bool continuing = false;
+
+    QList<QUrl> pageInitiators() const {
+        QList<QUrl> list = document;
+        for (const QUrl& url : loading)
+            addUnique(list, url);
+        if (!page->url().isEmpty())
+            addUnique(list, page->url());
+        return list;
+    }
+    void settle(bool succeeded) {
+        if (succeeded && !loading.isEmpty())
+            document.clear();
+        for (const QUrl& url : std::as_const(loading))
+            addUnique(document, url);
+        if (!page->url().isEmpty())
+            addUnique(document, page->url());
+        loading.clear();
+    }
+};
+
+bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    EngineWebView::Private& d = *m_view->d;
+    WebNavigation navigation{url, navigationType(type), isMainFrame};
+    bool continued = false;
+    if (isMainFrame) {
+        if (navigation.type == WebNavigationType::Typed && d.continuing) {
+            // Our own re-issue of a redirect: still the redirect, not the application's request.
+            d.continuing = false;
+            continued = true;
+            navigation.type = WebNavigationType::Redirect;
+        } else if (navigation.type == WebNavigationType::Typed) {
+            // Only load() makes these; a page cannot.
+            navigation.byApplication = true;
+            navigation.requestedUrl = d.requested;
+        } else if (d.appHistoryNavigation && *d.appHistoryNavigation == navigation.type) {
+            navigation.byApplication = true;
+        }
+        // Ours is the next one of its kind or none: a page's later history move is the page's.
+        d.appHistoryNavigation.reset();
+    }
+    if (!navigation.byApplication) {
+        if (navigation.type == WebNavigationType::Redirect && isMainFrame) {
+            navigation.initiators = d.chain.before;
+            for (const QUrl& hop : std::as_const(d.chain.hops))
+                addUnique(navigation.initiators, hop);
+        } else {
+            navigation.initiators = d.pageInitiators();
+        }
+        if (navigation.initiators.isEmpty())
+            navigation.initiators.append(QUrl());
+    }
+
+    bool accept = false;
+    if (url.scheme().compare(g_bridgeScheme, Qt::CaseInsensitive) == 0) {
+        // Bridge messages never load; the decider may act on them.
+        d.host->decideNavigation(navigation);
+        accept = false;
+    } else if (!isWebScheme(url)) {
+        // Frames may show about:blank/srcdoc documents; nothing else that is not the web loads.
+        accept = !isMainFrame && url.scheme() == QLatin1String("about");
+    } else {
+        accept = d.host->decideNavigation(navigation);
+    }
+
+    if (accept && isMainFrame && navigation.type == WebNavigationType::Redirect && !d.chain.headers.isEmpty() &&
+        !sameOrigin(url, d.chain.headersOrigin)) {
+        // The engine would carry the application's headers (the ticket cookie among them) along to
+        // another origin: follow this redirect ourselves, without them.
+        d.chain.headers.clear();
+        d.chain.hops.append(url);
+        addUnique(d.loading, url);
+        // The engine reports the load it gives up as aborted: no failure of ours.
+        d.refused.append(d.chain.hops);
+        QPointer<Page> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self, url] {
+                if (!self)
+                    return;
+                self->m_view->d->continuing = true;
+                self->load(QWebEngineHttpRequest(url));
+            },
+            Qt::QueuedConnection);
+        d.host->navigationDecided(url, isMainFrame, true);
+        return false;
+    }
+
+    if (isMainFrame) {
+        if (accept) {
+            if (!continued)
+                d.refused.clear();
+            if (navigation.type == WebNavigationType::Redirect) {
+                d.chain.hops.append(url);
+            } else {
+                NavigationChain chain;
+                chain.byApplication = navigation.byApplication;
+                chain.before = navigation.initiators;
+                chain.hops = {url};
+                if (navigation.type == WebNavigationType::Typed && navigation.byApplication) {
+                    chain.headers = d.requestedHeaders;
+                    chain.headersOrigin = d.requested;
+                    d.requestedHeaders.clear();
+                }
+                d.chain = chain;
+            }
+            addUnique(d.loading, url);
+        } else {
+            d.refused.append(url);
+            while (d.refused.size() > 16)
+                d.refused.removeFirst();
+        }
+    } else if (accept && isWebScheme(url)) {
+        addUnique(d.loading, url);
+    }
+    d.host->navigationDecided(url, isMainFrame, accept);
+    return accept;
+}
+
+
+namespace {
+
+bool chainTrusted(EngineWebView* view, const QWebEngineCertificateError& error) {
+    if (error.type() != QWebEngineCertificateError::CertificateAuthorityInvalid)
+        return false;
+    const QList<QSslCertificate> chain = error.certificateChain();
+    if (chain.isEmpty())
+        return false;
+    return view->d->host->trustsChain(chain, error.url().host());
+}
+
+int phoneErrorCode(int engineDomain, int engineCode) {
+    switch (engineCode) {
+    case -3: // aborted: by another load, by stop, or by leaving
+        return -999; // the phone's "cancelled"
+    case -2:
+        return -1;
+    case -6:
+        return -1100;
+    case -7:
+    case -118:
+        return -1001;
+    case -8:
+        return -1103;
+    case -10:
+        return -1102;
+    case -21:
+    case -100:
+    case -101:
+    case -103:
+    case -324:
+        return -1005;
+    case -102:
+    case -104:
+    case -108:
+    case -109:
+        return -1004;
+    case -105:
+    case -137:
+        return -1003;
+    case -106:
+        return -1009;
+    case -107:
+    case -113:
+        return -1200;
+    case -110:
+        return -1206;
+    case -117:
+        return -1205;
+    case -201:
+        return -1201;
+    case -300:
+        return -1000;
+    case -301:
+    case -302:
+        return -1002;
+    case -310:
+        return -1007;
+    case -320:
+    case -379:
+        return -1011;
+    case -330:
+        return -1016;
+    default:
+        break;
+    }
+    switch (QWebEngineLoadingInfo::ErrorDomain(engineDomain)) {
+    case QWebEngineLoadingInfo::ConnectionErrorDomain:
+        return -1005;
+    case QWebEngineLoadingInfo::CertificateErrorDomain:
+        return -1202;
+    case QWebEngineLoadingInfo::HttpErrorDomain:
+        return -1011;
+    case QWebEngineLoadingInfo::DnsErrorDomain:
+        return -1003;
+    default:
+        return -1;
+    }
+}
+
+
+// Bridge URLs are messages, never documents: a load that gets this far (a sub-resource such as an
+// image pointing at the scheme) is denied.
+class RefusingSchemeHandler final : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob* job) override { job->fail(QWebEngineUrlRequestJob::RequestDenied); }
+};
+
+// With no origin given the engine takes the cookie's site from its domain and its Secure flag, so a
+// domain cookie ".example" lands on https://example and applies to every host below it.
+class EngineCookieSink final : public CookieStore::WebSink {
+public:
+    explicit EngineCookieSink(QWebEngineCookieStore* store) : m_store(store) {}
+    void setCookie(const QNetworkCookie& cookie) override {
+        if (m_store)
+            m_store->setCookie(cookie);
+    }
+    void deleteCookie(const QNetworkCookie& cookie) override {
+        if (m_store)
+            m_store->deleteCookie(cookie);
+    }
+    void deleteAllCookies() override {
+        if (m_store)
+            m_store->deleteAllCookies();
+    }
+
+private:
+    QPointer<QWebEngineCookieStore> m_store;
+};
+
+class EngineModule final : public WebEngineModule {
+public:
+    void start(const QString& bridgeScheme) override {
+        if (!g_bridgeScheme.isEmpty())
+            return;
+        g_bridgeScheme = bridgeScheme;
+        const QByteArray name = bridgeScheme.toLatin1();
+        // Registered before the first profile exists, which is when the engine takes its schemes.
+        if (QWebEngineUrlScheme::schemeByName(name).name() != name) {
+            QWebEngineUrlScheme scheme(name);
+            // Path syntax: the engine keeps the text after "//" as it is instead of treating it as a host.
+            scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+            QWebEngineUrlScheme::registerScheme(scheme);
+        }
+        // The first use of the default profile is what brings the engine up.
+        QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+        if (!profile->urlSchemeHandler(name))
+            profile->installUrlSchemeHandler(name, new RefusingSchemeHandler(profile));
+    }
+
+    WebViewBackend* createView(WebViewHost* host, QWidget* parent) override {
+        auto* view = new EngineWebView(host, parent);
+        return view;
+    }
+
+    CookieStore::WebSink* cookieSink() override {
+        static EngineCookieSink* sink = new EngineCookieSink(QWebEngineProfile::defaultProfile()->cookieStore());
+        return sink;
+    }
+
+    QString userAgent() override { return QWebEngineProfile::defaultProfile()->httpUserAgent(); }
+    void setUserAgent(const QString& agent) override { QWebEngineProfile::defaultProfile()->setHttpUserAgent(agent); }
+};
+
+} // namespace
+
+EngineWebView::EngineWebView(WebViewHost* host, QWidget* parent) : d(std::make_unique<Private>()) {
+    d->host = host;
+    m_widget = new QWidget(parent);
+    d->view = new QWebEngineView(m_widget);
+    d->page = new Page(this, m_widget);
+    d->view->setPage(d->page);
+    auto* layout = new QVBoxLayout(m_widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(d->view);
+    m_widget->setFocusProxy(d->view);
+
+    QWebEngineScript formScript;
+    formScript.setName(QStringLiteral("vexlo-bridge-forms"));
+    formScript.setSourceCode(QString::fromLatin1(kBridgeFormScript).arg(g_bridgeScheme));
+    formScript.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    formScript.setWorldId(QWebEngineScript::MainWorld);
+    formScript.setRunsOnSubFrames(true);
+    d->page->scripts().insert(formScript);
+
+    QObject::connect(d->page, &QWebEnginePage::loadingChanged, m_widget, [this](const QWebEngineLoadingInfo& info) {
+        const bool refused = d->refused.contains(info.url());
+        switch (info.status()) {
+        case QWebEngineLoadingInfo::LoadStartedStatus:
+            if (!refused)
+                d->host->loadStarted();
+            return;
+        case QWebEngineLoadingInfo::LoadSucceededStatus:
+            d->settle(true);
+            d->host->loadFinished();
+            return;
+        case QWebEngineLoadingInfo::LoadStoppedStatus:
+        case QWebEngineLoadingInfo::LoadFailedStatus:
+            break;
+        }
+        if (refused) {
+            d->refused.removeOne(info.url());
+            return;
+        }
+        d->settle(false);
+        if (d->swallowNextStop) {
+            d->swallowNextStop = false;
+            return;
+        }
+        // An HTTP error status still shows the server's page, as the phone's web view does.
+        if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+            d->host->loadFinished();
+            return;
+        }
+        WebLoadError error;
+        error.engineCode = info.status() == QWebEngineLoadingInfo::LoadStoppedStatus ? -3 : info.errorCode();
+        error.code = phoneErrorCode(int(info.errorDomain()), error.engineCode);
+        error.localizedDescription = info.errorString();
+        if (error.localizedDescription.isEmpty())
+            error.localizedDescription = QStringLiteral("net error %1").arg(error.engineCode);
+        qCInfo(lcWeb) << "load failed:" << error.engineCode << "->" << error.code;
+        d->host->loadFailed(error);
+    });
+    QObject::connect(d->page, &QWebEnginePage::titleChanged, m_widget,
+                     [this](const QString& title) { d->host->titleChanged(title); });
+    QObject::connect(d->page, &QWebEnginePage::scrollPositionChanged, m_widget, [this](const QPointF& position) {
+        if (d->horizontalLocked && position.x() > 0)
+            d->page->runJavaScript(QStringLiteral("window.scrollTo(0, window.scrollY);"));
+    });
+}
+
+EngineWebView::~EngineWebView() {
+    d->alive.reset();
+    d->page->disconnect(m_widget);
+    // The page goes before the view that shows it.
+    d->view->setPage(nullptr);
+    delete d->page;
+    delete m_widget;
+}
+
+void EngineWebView::load(const QUrl& url, const QList<std::pair<QByteArray, QByteArray>>& headers) {
+    QWebEngineHttpRequest request(url);
+    for (const auto& [name, value] : headers)
+        request.setHeader(name, value);
+    d->requested = url;
+    d->requestedHeaders = headers;
+    d->continuing = false;
+    d->swallowNextStop = false;
+    d->page->load(request);
+}
+
+void EngineWebView::reload() {
+    d->appHistoryNavigation = WebNavigationType::Reload;
+    d->page->triggerAction(QWebEnginePage::Reload);
+}
+
+void EngineWebView::stopLoading() {
+    d->page->triggerAction(QWebEnginePage::Stop);
+}
+
+void EngineWebView::stopTimedOutLoad() {
+    d->swallowNextStop = true;
+    d->page->triggerAction(QWebEnginePage::Stop);
+}
+
+bool EngineWebView::canGoBack() const {
+    return d->page->history()->canGoBack();
+}
+
+bool EngineWebView::canGoForward() const {
+    return d->page->history()->canGoForward();
+}
+
+void EngineWebView::goBack() {
+    d->appHistoryNavigation = WebNavigationType::BackForward;
+    d->page->triggerAction(QWebEnginePage::Back);
+}
+
+void EngineWebView::goForward() {
+    d->appHistoryNavigation = WebNavigationType::BackForward;
+    d->page->triggerAction(QWebEnginePage::Forward);
+}
+
+bool EngineWebView::isLoading() const {
+    return d->page->isLoading();
+}
+
+QUrl EngineWebView::url() const {
+    return d->page->url();
+}
+
+QString EngineWebView::title() const {
+    return d->page->title();
+}
+
+void EngineWebView::evaluateJavaScript(const QString& script, std::function<void(const QVariant&)> done) {
+    if (!done) {
+        d->page->runJavaScript(script);
+        return;
+    }
+    std::weak_ptr<int> alive = d->alive;
+    d->page->runJavaScript(script, [alive, done = std::move(done)](const QVariant& result) {
+        if (!alive.expired())
+            done(result);
+    });
+}
+
+void EngineWebView::setHorizontalScrollLocked(bool locked) {
+    d->horizontalLocked = locked;
+}
+
+void EngineWebView::setScrollIndicatorsShown(bool shown) {
+    d->page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, shown);
+}
+
+void EngineWebView::setPageBackgroundColor(const QColor& color) {
+    d->page->setBackgroundColor(color);
+}
+
+} // namespace vexlo::platform
+
+extern "C" Q_DECL_EXPORT vexlo::platform::WebEngineModule* vexlo_web_engine_module() {
+    static vexlo::platform::EngineModule module;
+    return &module;
+}
