@@ -149,9 +149,7 @@ private slots:
         CallActivityView::defaultCallActivityView()->removeFromSuperview();
         m_window->setRootViewController(nullptr);
         m_window.reset();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        test::drainPostedEvents();
     }
 
 private:
@@ -298,7 +296,7 @@ private slots:
         QTest::mouseClick(close, Qt::LeftButton);
         QCOMPARE(m_tabs->selectedIndex(), 0);
         // No login screen comes back: not now, nor from the account tab's posted gate.
-        QCoreApplication::sendPostedEvents();
+        QVERIFY(test::drainPostedEvents());
         QVERIFY(!m_tabs->presentedViewController());
     }
 

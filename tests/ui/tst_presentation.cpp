@@ -189,7 +189,7 @@ private slots:
             a->presentViewController(lock, false);
             QCOMPARE(a->presentedViewController(), lock.data());
             lock->dismissViewController(false);
-            QCoreApplication::processEvents();
+            QVERIFY(test::drainPostedEvents());
             QVERIFY(lock);
         }
         QCOMPARE(lock->parent(), &owner);
