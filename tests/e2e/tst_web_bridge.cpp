@@ -16,12 +16,6 @@ using platform::ViewController;
 using test::clickElement;
 using test::evaluate;
 
-namespace {
-
-constexpr int kLoadMs = test::kPageLoadMs;
-
-} // namespace
-
 class TestWebBridge : public QObject, test::WebFixture {
     Q_OBJECT
 private:

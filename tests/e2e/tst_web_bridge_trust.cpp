@@ -16,8 +16,6 @@ using platform::ViewController;
 
 namespace {
 
-constexpr int kLoadMs = test::kPageLoadMs;
-
 // The bridge's log-out with a callback the attack pages define: acting shows in the request log.
 const QString kLogout = QStringLiteral("hvtillwick://logout?params=%7B%22callback%22%3A%22answered%22%7D");
 const QString kLogoutUpper = QStringLiteral("HVTILLWICK://logout?params=%7B%22callback%22%3A%22answered%22%7D");

@@ -21,8 +21,6 @@ using test::evaluate;
 
 namespace {
 
-constexpr int kLoadMs = test::kPageLoadMs;
-
 NetworkErrorView* errorView(WebViewController* container) {
     return qobject_cast<NetworkErrorView*>(platform::viewWithTag(container->view(), NetworkErrorView::kTag));
 }

@@ -16,8 +16,6 @@ using platform::ViewController;
 
 namespace {
 
-constexpr int kLoadMs = test::kPageLoadMs;
-
 // A plain-http site on loopback: what the engine sent it, request by request.
 class PlainHttpSite : public QObject {
 public:

@@ -20,8 +20,6 @@ using test::clickElement;
 
 namespace {
 
-constexpr int kLoadMs = test::kPageLoadMs;
-
 QAbstractButton* sheetButton(const QString& name) {
     QWidget* sheet = ShareClient::currentSheet();
     return sheet ? sheet->findChild<QAbstractButton*>(QStringLiteral("share-") + name) : nullptr;

@@ -28,6 +28,8 @@ namespace vexlo::test {
 
 class WebFixture {
 protected:
+    static constexpr int kLoadMs = kPageLoadMs;
+
     struct Start {
         QString ticketPhone;     // a sandbox user whose ticket goes to m_ticket; none when empty
         bool manualClock = true; // seconds counted by m_clock, which the test moves
