@@ -26,17 +26,17 @@
 
 namespace vexlo::test {
 
+struct WebStart {
+    QString ticketPhone;     // a sandbox user whose ticket goes to m_ticket; none when empty
+    bool manualClock = true; // seconds counted by m_clock, which the test moves
+};
+
 class WebFixture {
 protected:
     static constexpr int kLoadMs = kPageLoadMs;
 
-    struct Start {
-        QString ticketPhone;     // a sandbox user whose ticket goes to m_ticket; none when empty
-        bool manualClock = true; // seconds counted by m_clock, which the test moves
-    };
-
     // For initTestCase: a step that fails fails the test case there.
-    void startWeb(const Start& start = {}) {
+    void startWeb(const WebStart& start = {}) {
         if (start.manualClock)
             platform::Clock::install(&m_clock);
         platform::SecureStore::useMemoryBackend();
