@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +24,19 @@ void sendMouse(QWidget* widget, QEvent::Type type, const QPointF& pos) {
     QApplication::sendEvent(widget, &event);
 }
 
+// Counts the paints the grid really gets, so a repaint that paints nothing is not measured.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -36,7 +50,12 @@ int main(int argc, char** argv) {
     grid->setGeometry(0, 667 / 2 + 60 - 375 / 2, 375, 375);
     window.show();
     grid->show();
-    QApplication::processEvents();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "bench_gesture_paint: the window was not exposed\n");
+        return 1;
+    }
+    PaintCounter counter;
+    grid->installEventFilter(&counter);
 
     // All nine points joined (a snake through the grid), the finger held past the last one.
     const int order[] = {0, 1, 2, 5, 4, 3, 6, 7, 8};
@@ -56,6 +75,10 @@ int main(int argc, char** argv) {
         timer.start();
         grid->repaint();
         runs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    if (counter.paints < kRuns) {
+        std::fprintf(stderr, "bench_gesture_paint: the grid was not painted\n");
+        return 1;
     }
     std::sort(runs.begin(), runs.end());
     std::printf("gesture_paint_ms %.2f ms\n", runs[runs.size() / 2]);

@@ -162,6 +162,8 @@ class TestGestureLockFlow : public QObject {
         QVERIFY(lock()->lockView->isFirst());
         draw(kPattern);
         QCOMPARE(prompt(), VXLockView::kDrawAgainNotice);
+        // The first drawing is held in memory only.
+        QCOMPARE(LockRecords::record(), LockRecords::Record::Absent);
         draw(kPattern);
         QTRY_VERIFY_WITH_TIMEOUT(!lock()->isShown(), kWaitMs);
         QCOMPARE(LockRecords::record(), LockRecords::Record::Present);
