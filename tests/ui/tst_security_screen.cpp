@@ -5,6 +5,7 @@
 
 #include "account/CallActivityView.h"
 #include "account/ConfirmView.h"
+#include "account/LoginSequence.h"
 #include "base/session/LockRecords.h"
 #include "base/session/UserInfoModel.h"
 #include "base/uikit/ShowTipManager.h"
@@ -301,6 +302,41 @@ private slots:
         QVERIFY(test::drainPostedEvents());
         QCOMPARE(int(m_fake->calls.size()), calls);
         QVERIFY(!alert());
+    }
+
+    // The end of a confirmed login (the verify-login one included): the user's record decides, a
+    // keyring that cannot be read never leads to the setting screen (which cannot be left without
+    // storing a pattern), and a new sign-in gives the gesture attempts back.
+    void endOfLogin_data() {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("modify");
+        QTest::addColumn<bool>("setting");
+        QTest::newRow("no pattern: setting") << "none" << "NO" << true;
+        QTest::newRow("pattern, plain login: nothing asked") << "stored" << "NO" << false;
+        QTest::newRow("pattern, verify-login: setting") << "stored" << "YES" << true;
+        QTest::newRow("keyring cannot be read: nothing asked") << "unreadable" << "YES" << false;
+    }
+    void endOfLogin() {
+        QFETCH(QString, record);
+        QFETCH(QString, modify);
+        QFETCH(bool, setting);
+        if (record == QLatin1String("stored"))
+            storeRecord();
+        LockRecords::setFailures(3);
+        // As after a sign-in as this user in a new run: the records are read from the keyring first.
+        SecureStore::forgetLoaded();
+        SecureStore::setMemoryBackendAvailable(record != QLatin1String("unreadable"));
+        UserInfoModel::defaultUser()->setIsModifyPassword(modify);
+        QSignalSpy finished(LoginSequence::instance(), &LoginSequence::loginFinished);
+        LoginSequence::checkLoginSuccessBlock(nullptr, nullptr, m_tabs.data());
+        QTRY_COMPARE(finished.size(), 1);
+        auto* lock = VXLockViewController::existing();
+        QCOMPARE(lock && lock->isShown(), setting);
+        if (setting)
+            QVERIFY(lock->isSettingPassword());
+        QCOMPARE(UserInfoModel::defaultUser()->isModifyPassword(), QStringLiteral("NO"));
+        if (record != QLatin1String("unreadable"))
+            QCOMPARE(LockRecords::failures(), 0);
     }
 
     void fingerprintRowOutsideSwitchDoesNothing() {
