@@ -73,7 +73,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(lock() && lock()->isShown() && lock()->isSettingPassword(), kLoadMs);
     }
 
-    // A tab switched to under the prompt loads its root page there; each case starts once it has.
+    // A tab switched to loads its root page, whose own path selects that tab again and pops the
+    // other stacks when it arrives: each case starts once it has, so it cannot close the next page.
     void cleanup() {
         for (int tab = 1; tab <= 2; ++tab) {
             auto* root = qobject_cast<WebViewController*>(stackAt(tab)->viewControllers().first());
