@@ -311,10 +311,14 @@ private slots:
         QTest::addColumn<QString>("record");
         QTest::addColumn<QString>("modify");
         QTest::addColumn<bool>("setting");
-        QTest::newRow("no pattern: setting") << "none" << "NO" << true;
-        QTest::newRow("pattern, plain login: nothing asked") << "stored" << "NO" << false;
-        QTest::newRow("pattern, verify-login: setting") << "stored" << "YES" << true;
-        QTest::newRow("keyring cannot be read: nothing asked") << "unreadable" << "YES" << false;
+        QTest::newRow("no pattern: setting") << "none"
+                                             << "NO" << true;
+        QTest::newRow("pattern, plain login: nothing asked") << "stored"
+                                                             << "NO" << false;
+        QTest::newRow("pattern, verify-login: setting") << "stored"
+                                                        << "YES" << true;
+        QTest::newRow("keyring cannot be read: nothing asked") << "unreadable"
+                                                               << "YES" << false;
     }
     void endOfLogin() {
         QFETCH(QString, record);
