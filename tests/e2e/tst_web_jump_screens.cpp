@@ -1,7 +1,8 @@
-// The bridge's "jump/about" and "jump/feedback" from a page of the site: the account tab is
+// The bridge's "jump/about", "jump/feedback" and "jump/pwdManage" from a page of the site: the account tab is
 // selected and the screen pushed on its stack; without a ticket the login screen comes first.
 #include "about/AboutViewController.h"
 #include "feedback/FeedbackViewController.h"
+#include "security/PwdManageViewController.h"
 #include "support/WebFixture.h"
 #include "web/AccountViewController.h"
 #include "web/HelpViewController.h"
@@ -42,6 +43,8 @@ private slots:
         QTest::newRow("feedback, logged in") << "feedback" << true;
         QTest::newRow("about, no ticket: login first") << "about" << false;
         QTest::newRow("feedback, no ticket: login first") << "feedback" << false;
+        QTest::newRow("security, logged in") << "pwdManage" << true;
+        QTest::newRow("security, no ticket: login first") << "pwdManage" << false;
     }
 
     void jumpOpensTheScreenOnTheAccountTab() {
@@ -62,6 +65,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_tabs->selectedIndex(), 1, test::kPageLoadMs);
         if (action == QLatin1String("about"))
             QTRY_VERIFY(qobject_cast<AboutViewController*>(stack(1)->topViewController()));
+        else if (action == QLatin1String("pwdManage"))
+            QTRY_VERIFY(qobject_cast<PwdManageViewController*>(stack(1)->topViewController()));
         else
             QTRY_VERIFY(qobject_cast<FeedbackViewController*>(stack(1)->topViewController()));
         QCOMPARE(stack(1)->viewControllers().size(), 2);

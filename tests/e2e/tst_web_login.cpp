@@ -5,6 +5,7 @@
 #include "account/LoginSequence.h"
 #include "account/LoginViewController.h"
 #include "account/VerificationcodeView.h"
+#include "base/session/LockRecords.h"
 #include "base/session/UserInfoModel.h"
 #include "base/uikit/ShowTipManager.h"
 #include "base/uikit/TipHud.h"
@@ -137,6 +138,9 @@ private slots:
         QVERIFY(m_sandbox.setLoginFailures(kPhone, 0));
         UserInfoModel::clearUserLoginInfoPPUAndCookie();
         UserInfoModel::defaultUser()->setIsModifyPassword(QStringLiteral("NO"));
+        // Each test signs in for the first time: no pattern stored, so the login asks for one.
+        UserInfoModel::defaultUser()->setUserPhoneNumber(kPhone);
+        LockRecords::remove();
         m_window = std::make_unique<platform::PhoneWindow>();
         m_tabs = new TKTabBarController;
         TKTabBarController::setCurrent(m_tabs);
