@@ -76,6 +76,7 @@ private slots:
 
     void cleanupTestCase() {
         m_window.reset();
+        QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
