@@ -95,9 +95,10 @@ public:
 class WebEngineModule {
 public:
     virtual ~WebEngineModule() = default;
-    // Registers the bridge scheme and brings the engine's default profile up (with the bridge
-    // scheme's refusing handler). Once, before anything else.
-    virtual void start(const QString& bridgeScheme) = 0;
+    // Registers the bridge scheme and brings the engine's default profile up, with the bridge
+    // scheme's refusing handler and cookies for `cookieDomain` over encrypted requests only. Once,
+    // before anything else.
+    virtual void start(const QString& bridgeScheme, const QString& cookieDomain) = 0;
     // The view's engine side, a child of `parent`.
     virtual WebViewBackend* createView(WebViewHost* host, QWidget* parent) = 0;
     // The default profile's cookie store.

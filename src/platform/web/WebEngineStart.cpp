@@ -2,6 +2,7 @@
 
 #include "WebBridgeScheme.h"
 #include "WebEngineModule.h"
+#include "platform/core/AppConfig.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,7 +79,7 @@ void WebEngineStart::start() {
     g_engine = loadEngine();
     if (!g_engine)
         return;
-    g_engine->start(WebBridgeScheme::name());
+    g_engine->start(WebBridgeScheme::name(), AppConfig::cookieDomain());
     // A task may add another; take them one at a time.
     while (!waiting().isEmpty())
         waiting().takeFirst()();

@@ -432,9 +432,21 @@ private:
     QPointer<QWebEngineCookieStore> m_store;
 };
 
+// The engine counts loopback names (*.localhost, 127.0.0.1) as secure and sends Secure cookies to
+// them over plain http; there the ticket cookie would leave https. No request to a host our cookies
+// cover gets any cookie unless it is encrypted, whatever the engine thinks of the name.
+bool cookiesAllowed(const QUrl& url, const QString& domain) {
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https") || scheme == QLatin1String("wss"))
+        return true;
+    const QString host = url.host().toLower();
+    const QString bare = domain.startsWith(QLatin1Char('.')) ? domain.mid(1) : domain;
+    return !(host == bare || host.endsWith(QLatin1Char('.') + bare));
+}
+
 class EngineModule final : public WebEngineModule {
 public:
-    void start(const QString& bridgeScheme) override {
+    void start(const QString& bridgeScheme, const QString& cookieDomain) override {
         if (!g_bridgeScheme.isEmpty())
             return;
         g_bridgeScheme = bridgeScheme;
@@ -446,8 +458,13 @@ public:
             scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
             QWebEngineUrlScheme::registerScheme(scheme);
         }
-        // The first use of the default profile is what brings the engine up.
+        // The first use of the default profile is what brings the engine up; the filter is in place
+        // before any page loads. It runs on the engine's network thread and reads only its own copy.
         QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+        profile->cookieStore()->setCookieFilter(
+            [domain = cookieDomain.toLower()](const QWebEngineCookieStore::FilterRequest& request) {
+                return cookiesAllowed(request.origin, domain);
+            });
         if (!profile->urlSchemeHandler(name))
             profile->installUrlSchemeHandler(name, new RefusingSchemeHandler(profile));
     }
