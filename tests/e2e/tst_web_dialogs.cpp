@@ -27,9 +27,12 @@ private slots:
     void pageGoesOnWithoutADialog_data() {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("title");
-        QTest::newRow("alert") << "alert('hi'); document.title = 'after alert';" << "after alert";
-        QTest::newRow("confirm") << "document.title = 'confirm ' + confirm('sure?');" << "confirm false";
-        QTest::newRow("prompt") << "document.title = 'prompt ' + prompt('name?', 'x');" << "prompt null";
+        QTest::newRow("alert") << "alert('hi'); document.title = 'after alert';"
+                               << "after alert";
+        QTest::newRow("confirm") << "document.title = 'confirm ' + confirm('sure?');"
+                                 << "confirm false";
+        QTest::newRow("prompt") << "document.title = 'prompt ' + prompt('name?', 'x');"
+                                << "prompt null";
     }
 
     void pageGoesOnWithoutADialog() {
@@ -37,7 +40,8 @@ private slots:
         QFETCH(QString, title);
         const QString path = QStringLiteral("/dialogs-%1").arg(QTest::currentDataTag()).replace(' ', '-');
         const QString html = QStringLiteral("<html><body><script>%1</script></body></html>").arg(script);
-        QVERIFY(m_sandbox.setFault(path, {{"status", 200}, {"contentType", "text/html; charset=utf-8"}, {"body", html}}));
+        QVERIFY(
+            m_sandbox.setFault(path, {{"status", 200}, {"contentType", "text/html; charset=utf-8"}, {"body", html}}));
 
         platform::WebView view;
         view.resize(375, 667);

@@ -124,7 +124,8 @@ bool chainTrusted(EngineWebView* view, const QWebEngineCertificateError& error);
 
 class Page final : public QWebEnginePage {
 public:
-    Page(EngineWebView* view, QObject* parent) : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent), m_view(view) {
+    Page(EngineWebView* view, QObject* parent)
+        : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent), m_view(view) {
         connect(this, &QWebEnginePage::certificateError, this, [view](const QWebEngineCertificateError& error) {
             QWebEngineCertificateError e = error;
             if (chainTrusted(view, e)) {
@@ -320,7 +321,6 @@ bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is
     return accept;
 }
 
-
 namespace {
 
 bool chainTrusted(EngineWebView* view, const QWebEngineCertificateError& error) {
@@ -334,7 +334,7 @@ bool chainTrusted(EngineWebView* view, const QWebEngineCertificateError& error) 
 
 int phoneErrorCode(int engineDomain, int engineCode) {
     switch (engineCode) {
-    case -3: // aborted: by another load, by stop, or by leaving
+    case -3:         // aborted: by another load, by stop, or by leaving
         return -999; // the phone's "cancelled"
     case -2:
         return -1;
@@ -400,7 +400,6 @@ int phoneErrorCode(int engineDomain, int engineCode) {
         return -1;
     }
 }
-
 
 // Bridge URLs are messages, never documents: a load that gets this far (a sub-resource such as an
 // image pointing at the scheme) is denied.
