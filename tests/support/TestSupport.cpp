@@ -33,6 +33,9 @@ void isolateEnvironment() {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (::getuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Any test may make a web view, whose engine loads after the application object and needs the
+    // shared context made with it.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Test processes share the run's one keyring: each keeps its own entries, which the apps it starts inherit.
     if (qEnvironmentVariableIsEmpty("VEXLO_KEYRING_SERVICE"))
         qputenv("VEXLO_KEYRING_SERVICE", QByteArray("vexlo-test-") + QByteArray::number(qint64(::getpid())));

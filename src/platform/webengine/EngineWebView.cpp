@@ -5,7 +5,6 @@
 #include <QColor>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QVBoxLayout>
 #include <QWebEngineCertificateError>
 #include <QWebEngineCookieStore>
 #include <QWebEngineHistory>
@@ -486,14 +485,10 @@ public:
 
 EngineWebView::EngineWebView(WebViewHost* host, QWidget* parent) : d(std::make_unique<Private>()) {
     d->host = host;
-    m_widget = new QWidget(parent);
-    d->view = new QWebEngineView(m_widget);
+    d->view = new QWebEngineView(parent);
+    m_widget = d->view;
     d->page = new Page(this, m_widget);
     d->view->setPage(d->page);
-    auto* layout = new QVBoxLayout(m_widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(d->view);
-    m_widget->setFocusProxy(d->view);
 
     QWebEngineScript formScript;
     formScript.setName(QStringLiteral("vexlo-bridge-forms"));
