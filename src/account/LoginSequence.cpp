@@ -123,7 +123,10 @@ void LoginSequence::checkLoginSuccessBlock(const QPointer<LoginBaseViewControlle
             view->hide();
     }
     UserInfoModel* user = UserInfoModel::defaultUser();
-    if (user->isFirstRegister() == kYes) {
+    // "isRegister" stays set for the rest of the run after a registration; it only shortens the
+    // registration's own login, never a sign-in made to set a new gesture pattern.
+    const bool changingGesture = user->isModifyPassword() == kYes && push;
+    if (user->isFirstRegister() == kYes && !changingGesture) {
         TKTabBarController::refreshManageMoneyController();
     } else if (gesturePatternStored(user->userPhoneNumber())) {
         if (user->isModifyPassword() == kYes && push) {
