@@ -59,6 +59,9 @@ public:
 
     void closeWindow() {
         CallActivityView::defaultCallActivityView()->removeFromSuperview();
+        // The gesture screen is one for the process: it must not stay "shown" into the next test.
+        if (VXLockViewController* lock = VXLockViewController::existing(); lock && lock->isShown())
+            lock->dismissViewController(false, {});
         window->setRootViewController(nullptr);
         window.reset();
         QCoreApplication::sendPostedEvents();
@@ -141,10 +144,16 @@ public:
         return platform::SecureStore::value(QStringLiteral("ppu"));
     }
 
-    // The gesture-setting screen a sign-in without a pattern ends in.
-    static bool settingScreenShown() {
+    // The gesture-setting screen a sign-in without a pattern ends in, in this window.
+    bool settingScreenShown() const {
         VXLockViewController* lock = VXLockViewController::existing();
-        return lock && lock->isShown() && lock->isSettingPassword();
+        return lock && lock->isShown() && lock->isSettingPassword() && lock->view()->window() == window.get();
+    }
+    // A login-family screen is presented (the login stack has not closed).
+    bool loginScreensShown() const {
+        platform::NavigationController* stack = presentedStack();
+        return stack && !stack->viewControllers().isEmpty() &&
+               qobject_cast<LoginBaseViewController*>(stack->viewControllers().first());
     }
 };
 

@@ -71,8 +71,8 @@ private slots:
         if (editWhileSent)
             screen->mobileNumber->setText(QStringLiteral("13700000001"));
         // The login stack closes; with no pattern for this phone the setting screen asks for one.
-        QTRY_VERIFY_WITH_TIMEOUT(test::AccountFlow::settingScreenShown(), test::AccountFlow::kWaitMs);
-        QVERIFY(!m_flow.presentedStack());
+        QTRY_VERIFY_WITH_TIMEOUT(m_flow.settingScreenShown(), test::AccountFlow::kWaitMs);
+        QVERIFY(!m_flow.loginScreensShown());
 
         UserInfoModel* user = UserInfoModel::defaultUser();
         QCOMPARE(user->userPhoneNumber(), phone);
@@ -129,7 +129,7 @@ private slots:
         QTest::mouseClick(screen->resetPassword, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(m_flow.tips().contains(QStringLiteral("登录校验未通过")), test::AccountFlow::kWaitMs);
         QCOMPARE(m_flow.topScreen<ForgotPasswordViewController>(), screen);
-        QVERIFY(!test::AccountFlow::settingScreenShown());
+        QVERIFY(!m_flow.settingScreenShown());
     }
 
     void tapTakesExactlyElevenDigits() {

@@ -114,7 +114,7 @@ private slots:
         // The login screens are gone; a registration only reloads the home tab's page.
         QVERIFY(!m_flow.tabs->presentedViewController());
         QTRY_VERIFY_WITH_TIMEOUT(m_flow.requests(QStringLiteral("/bridge/")) > homeLoads, test::AccountFlow::kWaitMs);
-        QVERIFY(!test::AccountFlow::settingScreenShown());
+        QVERIFY(!m_flow.settingScreenShown());
     }
 
     void takenPhoneGetsTheServiceTip() {
@@ -159,7 +159,7 @@ private slots:
         QSignalSpy finished(LoginSequence::instance(), &LoginSequence::loginFinished);
         QTest::mouseClick(popup->confirmView->confirmButton, Qt::LeftButton);
         QVERIFY(finished.wait(test::AccountFlow::kWaitMs));
-        QTRY_VERIFY(test::AccountFlow::settingScreenShown());
+        QTRY_VERIFY(m_flow.settingScreenShown());
     }
 
     void takeoverFromAPage_data() {

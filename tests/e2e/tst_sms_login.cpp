@@ -44,8 +44,8 @@ class SmsLoginTest : public QObject {
         QVERIFY(!ticket.isEmpty());
         QCOMPARE(UserInfoModel::defaultUser()->userPhoneNumber(), phone);
         QTRY_COMPARE_WITH_TIMEOUT(test::AccountFlow::keyringTicket(), ticket, test::AccountFlow::kWaitMs);
-        QVERIFY(!m_flow.presentedStack());
-        QTRY_VERIFY(test::AccountFlow::settingScreenShown());
+        QVERIFY(!m_flow.loginScreensShown());
+        QTRY_VERIFY(m_flow.settingScreenShown());
     }
 
 private slots:
