@@ -34,8 +34,7 @@ QWidget* AccountFormKit::hairline(QWidget* parent) {
     return line;
 }
 
-void AccountFormKit::phoneChanged(const QString& phone, platform::StateButton* codeButton,
-                                  const QString& badPhoneTip) {
+void AccountFormKit::phoneChanged(const QString& phone, platform::StateButton* codeButton, const QString& badPhoneTip) {
     codeButton->setTitleColor(inertCodeColor(), platform::StateButton::Normal);
     codeButton->update();
     if (phone.size() != 11) {

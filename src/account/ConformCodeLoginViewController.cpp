@@ -136,7 +136,8 @@ void ConformCodeLoginViewController::getConfirmCodeSecond(const QString& validco
 }
 
 void ConformCodeLoginViewController::sendCodeRequest(const QString& validcode, bool withPicture) {
-    platform::HttpParams fields{{QStringLiteral("codetype"), kLoginCodeType}, {QStringLiteral("voicetype"), kVoiceType}};
+    platform::HttpParams fields{{QStringLiteral("codetype"), kLoginCodeType},
+                                {QStringLiteral("voicetype"), kVoiceType}};
     if (withPicture) {
         if (!validcode.isEmpty())
             fields.insert(PassportBaseApi::kValidcodeKey, validcode);

@@ -118,8 +118,7 @@ public:
         QTest::mouseClick(button, Qt::LeftButton);
         return waitUntil(
             [&] {
-                return requests(path) > before &&
-                       !platform::viewWithTag(window.get(), ShowTipManager::kLoadingViewTag);
+                return requests(path) > before && !platform::viewWithTag(window.get(), ShowTipManager::kLoadingViewTag);
             },
             kWaitMs);
     }

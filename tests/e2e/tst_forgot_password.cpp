@@ -122,9 +122,9 @@ private slots:
         ForgotPasswordViewController* screen = openReset(phone);
         QVERIFY(screen);
         QVERIFY(fillIn(screen, phone));
-        QVERIFY(m_flow.sandbox.setFault(QStringLiteral("/api/login/checkLogin"),
-                                        {{"body", QStringLiteral(R"({"code":1,"msg":"登录校验未通过"})")},
-                                         {"contentType", "application/json"}}));
+        QVERIFY(m_flow.sandbox.setFault(
+            QStringLiteral("/api/login/checkLogin"),
+            {{"body", QStringLiteral(R"({"code":1,"msg":"登录校验未通过"})")}, {"contentType", "application/json"}}));
         m_flow.clearTips();
         QTest::mouseClick(screen->resetPassword, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(m_flow.tips().contains(QStringLiteral("登录校验未通过")), test::AccountFlow::kWaitMs);

@@ -179,7 +179,8 @@ private slots:
         QVERIFY(qobject_cast<LoginViewController*>(stack.first()));
         QCOMPARE(m_flow.tabStack(0)->viewControllers().size(), 1);
         // "登录" goes back to the login screen, which logs out again.
-        QWidget* item = m_flow.topScreen<RegisterViewController>()->navigationItem()->rightBarButtonItem()->customView();
+        QWidget* item =
+            m_flow.topScreen<RegisterViewController>()->navigationItem()->rightBarButtonItem()->customView();
         QTest::mouseClick(item, Qt::LeftButton);
         QVERIFY(m_flow.topScreen<LoginViewController>());
     }

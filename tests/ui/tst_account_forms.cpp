@@ -88,8 +88,7 @@ class AccountFormsTest : public QObject {
     }
     void verifyCodeButton(platform::StateButton* button, bool on) {
         QCOMPARE(takesTouches(button), on);
-        QCOMPARE(button->currentTitleColor(),
-                 on ? AccountFormKit::readyCodeColor() : AccountFormKit::inertCodeColor());
+        QCOMPARE(button->currentTitleColor(), on ? AccountFormKit::readyCodeColor() : AccountFormKit::inertCodeColor());
     }
 
     // The columns of the register and reset tables: typed in the order of `order` (p phone,
@@ -104,21 +103,35 @@ class AccountFormsTest : public QObject {
         QTest::addColumn<bool>("badPhoneTip");
     }
     static void formRows() {
-        QTest::newRow("all complete") << kPhone << "123456" << "abcdef" << "pcw" << true << true << false;
-        QTest::newRow("password of 5") << kPhone << "123456" << "abcde" << "pcw" << true << false << false;
+        QTest::newRow("all complete") << kPhone << "123456"
+                                      << "abcdef"
+                                      << "pcw" << true << true << false;
+        QTest::newRow("password of 5") << kPhone << "123456"
+                                       << "abcde"
+                                       << "pcw" << true << false << false;
         QTest::newRow("password of 16") << kPhone << "123456" << QString(16, 'a') << "pcw" << true << true << false;
         QTest::newRow("17th password character refused")
             << kPhone << "123456" << QString(17, 'a') << "pcw" << true << true << false;
-        QTest::newRow("code of 5") << kPhone << "12345" << "abcdef" << "pcw" << true << false << false;
-        QTest::newRow("7th code digit refused") << kPhone << "1234567" << "abcdef" << "pcw" << true << true << false;
-        QTest::newRow("phone of 10") << kPhone.left(10) << "123456" << "abcdef" << "pcw" << false << false << false;
-        QTest::newRow("12th phone digit refused") << kPhone + "9" << "123456" << "abcdef" << "pcw" << true << true
-                                                  << false;
+        QTest::newRow("code of 5") << kPhone << "12345"
+                                   << "abcdef"
+                                   << "pcw" << true << false << false;
+        QTest::newRow("7th code digit refused") << kPhone << "1234567"
+                                                << "abcdef"
+                                                << "pcw" << true << true << false;
+        QTest::newRow("phone of 10") << kPhone.left(10) << "123456"
+                                     << "abcdef"
+                                     << "pcw" << false << false << false;
+        QTest::newRow("12th phone digit refused") << kPhone + "9"
+                                                  << "123456"
+                                                  << "abcdef"
+                                                  << "pcw" << true << true << false;
         // Only the length counts for the submit button; the check only gates the code button.
-        QTest::newRow("11 digits failing the phone check")
-            << kBadPhone << "123456" << "abcdef" << "pcw" << false << true << true;
-        QTest::newRow("code typed after the password") << kPhone << "123456" << "abcdef" << "pwc" << true << false
-                                                       << false;
+        QTest::newRow("11 digits failing the phone check") << kBadPhone << "123456"
+                                                           << "abcdef"
+                                                           << "pcw" << false << true << true;
+        QTest::newRow("code typed after the password") << kPhone << "123456"
+                                                       << "abcdef"
+                                                       << "pwc" << true << false << false;
     }
     // Types the row's fields in its order and checks both buttons and the tip.
     void runFormRow(QLineEdit* phoneField, QLineEdit* codeField, QLineEdit* passwordField,
@@ -225,10 +238,10 @@ private slots:
         QTest::addColumn<QString>("keptCode");
         QTest::addColumn<bool>("codeButtonOn");
         QTest::addColumn<bool>("loginOn");
-        QTest::newRow("sixth digit turns it on") << kPhone << false << "123456" << 0 << "" << kPhone << "123456"
-                                                 << true << true;
-        QTest::newRow("deleting one turns it off") << kPhone << false << "123456" << 1 << "" << kPhone << "12345"
-                                                   << true << false;
+        QTest::newRow("sixth digit turns it on")
+            << kPhone << false << "123456" << 0 << "" << kPhone << "123456" << true << true;
+        QTest::newRow("deleting one turns it off")
+            << kPhone << false << "123456" << 1 << "" << kPhone << "12345" << true << false;
         QTest::newRow("seventh digit refused, still on")
             << kPhone << false << "1234567" << 0 << "" << kPhone << "123456" << true << true;
         QTest::newRow("ten-digit phone: seventh refused, still off")
@@ -238,7 +251,8 @@ private slots:
         QTest::newRow("twelfth phone digit refused")
             << kPhone + "9" << false << "123456" << 0 << "" << kPhone << "123456" << true << true;
         QTest::newRow("13 pasted into the empty phone field")
-            << kPhone + "99" << true << "123456" << 0 << "" << kPhone + "99" << "123456" << false << false;
+            << kPhone + "99" << true << "123456" << 0 << "" << kPhone + "99"
+            << "123456" << false << false;
         QTest::newRow("11 digits failing the phone check")
             << kBadPhone << false << "123456" << 0 << "" << kBadPhone << "123456" << false << true;
     }
@@ -296,7 +310,8 @@ private slots:
         QCOMPARE(m_window->size(), platform::AppWindow::screenSize());
         const QString dir = qEnvironmentVariable("VEXLO_SCREENSHOT_DIR", QDir::currentPath());
         const auto shoot = [&](const char* name) {
-            const QString file = QStringLiteral("%1/%2-%3.png").arg(dir, QLatin1String(name), QString::fromLatin1(size));
+            const QString file =
+                QStringLiteral("%1/%2-%3.png").arg(dir, QLatin1String(name), QString::fromLatin1(size));
             QVERIFY(m_window->grab().save(file));
         };
         auto* registration = open<RegisterViewController>();
