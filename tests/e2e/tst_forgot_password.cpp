@@ -147,6 +147,27 @@ private slots:
         QVERIFY(!platform::viewWithTag(m_flow.window.get(), ShowTipManager::kLoadingViewTag));
         QCOMPARE(m_flow.requests(QStringLiteral("/mobile/resetpassword")), 0);
     }
+
+    void replyAfterTheScreenWent() {
+        const QString phone = QStringLiteral("13912345706");
+        ForgotPasswordViewController* screen = openReset(phone);
+        QVERIFY(screen);
+        QVERIFY(fillIn(screen, phone));
+        QPointer<ForgotPasswordViewController> guard(screen);
+        QVERIFY(m_flow.sandbox.setFault(QStringLiteral("/mobile/resetpassword"), {{"delayMs", 300}, {"times", 1}}));
+        QTest::mouseClick(screen->resetPassword, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_flow.requests(QStringLiteral("/mobile/resetpassword")), 1,
+                                  test::AccountFlow::kWaitMs);
+        // Back to the login screen while the answer is on its way; the screen is freed.
+        m_flow.presentedStack()->popViewController(false);
+        QTRY_VERIFY(!guard);
+        // The service has reset the password by now; its answer finds nothing to touch.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_flow.sandbox.makeTicket(phone, kNew).isEmpty(), test::AccountFlow::kWaitMs);
+        QVERIFY(test::drainPostedEvents());
+        QVERIFY(m_flow.topScreen<LoginViewController>());
+        QVERIFY(UserInfoModel::defaultUser()->userPPU().isEmpty());
+        QCOMPARE(m_flow.requests(QStringLiteral("/api/login/checkLogin")), 0);
+    }
 };
 
 VEXLO_WEB_TEST_MAIN(ForgotPasswordTest)
