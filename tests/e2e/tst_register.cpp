@@ -117,6 +117,38 @@ private slots:
         QVERIFY(!m_flow.settingScreenShown());
     }
 
+    void pictureCodeAfterThePhonesCodeLimit() {
+        const QString phone = QStringLiteral("13912345605");
+        RegisterViewController* screen = openRegistration();
+        QVERIFY(screen);
+        QString code;
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(askForCode(screen, phone, &code));
+        QVERIFY(m_flow.clickAndAwait(screen->getConfirmCode, QStringLiteral("/mobile/getcode")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_flow.shownPictureCard(), test::AccountFlow::kWaitMs);
+        const QString key = LoginSequence::vcodekey();
+        const QString picture = m_flow.sandbox.pictureCode(key);
+        const int asked = m_flow.requests(QStringLiteral("/mobile/getcode"));
+        m_flow.answerPictureCard();
+        QTRY_VERIFY_WITH_TIMEOUT(m_flow.requests(QStringLiteral("/mobile/getcode")) == asked + 1 &&
+                                     !platform::viewWithTag(m_flow.window.get(), ShowTipManager::kLoadingViewTag),
+                                 test::AccountFlow::kWaitMs);
+        const QJsonObject again = m_flow.lastForm(QStringLiteral("/mobile/getcode"));
+        QCOMPARE(again.value("codetype").toString(), QStringLiteral("1"));
+        QCOMPARE(again.value("validcode").toString(), picture);
+        QCOMPARE(again.value("vcodekey").toString(), key);
+        QCOMPARE(again.value("validcodetype").toString(), QStringLiteral("180"));
+
+        // The code of the last reply registers.
+        test::AccountFlow::typeInto(screen->confirmText, m_flow.sandbox.lastSmsCode(phone));
+        test::AccountFlow::typeInto(screen->passWord, kRegistered);
+        QSignalSpy finished(LoginSequence::instance(), &LoginSequence::loginFinished);
+        QTest::mouseClick(screen->registerButton, Qt::LeftButton);
+        QVERIFY(finished.wait(test::AccountFlow::kWaitMs));
+        QCOMPARE(UserInfoModel::defaultUser()->userPhoneNumber(), phone);
+        QVERIFY(!m_flow.loginScreensShown());
+    }
+
     void takenPhoneGetsTheServiceTip() {
         const QString phone = QStringLiteral("13912345603");
         RegisterViewController* screen = openRegistration();
