@@ -9,6 +9,7 @@
 #include "account/PopupCard.h"
 #include "base/models/JsonRead.h"
 #include "base/net/CheckLoginApi.h"
+#include "base/session/LockRecords.h"
 #include "base/session/UserInfoModel.h"
 #include "base/uikit/ShowTipManager.h"
 #include "platform/core/CookieStore.h"
@@ -234,8 +235,18 @@ void ForgotPasswordViewController::resetAccepted(const QString& ticket, const QS
             if (!self)
                 return;
             self->dismissViewController(false);
-            if (!LoginSequence::gesturePatternStored(UserInfoModel::defaultUser()->userPhoneNumber()))
-                TKTabBarController::presentSettingGestureController();
+            // A new sign-in gives back the gesture attempts, as after a login.
+            LockRecords::resetFailures();
+            // Only a record known to be absent asks for a pattern: a keyring that cannot be read would
+            // neither show nor take one.
+            const auto askForPattern = [] {
+                if (LockRecords::record() == LockRecords::Record::Absent)
+                    TKTabBarController::presentSettingGestureController();
+            };
+            if (LockRecords::loaded())
+                askForPattern();
+            else
+                LockRecords::load(askForPattern, LoginSequence::instance());
         },
         [self](const QString& message) {
             if (self && !message.isEmpty())

@@ -6,6 +6,7 @@
 #include "account/PassportBitMapApi.h"
 #include "base/models/JsonRead.h"
 #include "base/net/CheckLoginApi.h"
+#include "base/session/LockRecords.h"
 #include "base/session/UserInfoModel.h"
 #include "base/uikit/ShowTipManager.h"
 #include "platform/core/CookieStore.h"
@@ -49,8 +50,9 @@ void LoginSequence::setVcodekey(const QString& key) {
 }
 
 bool LoginSequence::gesturePatternStored(const QString& phone) {
-    Q_UNUSED(phone)
-    return false;
+    // The records are read for the session's phone number, which the login has just set.
+    return phone == UserInfoModel::defaultUser()->userPhoneNumber() &&
+           LockRecords::record() == LockRecords::Record::Present;
 }
 
 void LoginSequence::record(const std::shared_ptr<BaseApi>& api, LoginBaseViewController* controller) {
@@ -122,11 +124,30 @@ void LoginSequence::checkLoginSuccessBlock(const QPointer<LoginBaseViewControlle
         else
             view->hide();
     }
+    // A new sign-in gives back the gesture attempts.
+    LockRecords::resetFailures();
     UserInfoModel* user = UserInfoModel::defaultUser();
     // "isRegister" stays set for the rest of the run after a registration; it only shortens the
     // registration's own login, never a sign-in made to set a new gesture pattern.
     const bool changingGesture = user->isModifyPassword() == kYes && push;
     if (user->isFirstRegister() == kYes && !changingGesture) {
+        TKTabBarController::refreshManageMoneyController();
+        emit instance()->loginFinished();
+        return;
+    }
+    // The records of a user signing in on this device for the first time in this run are read first.
+    if (LockRecords::loaded())
+        askForPattern(push);
+    else
+        LockRecords::load([push] { askForPattern(push); }, instance());
+}
+
+void LoginSequence::askForPattern(const QPointer<platform::ViewController>& push) {
+    UserInfoModel* user = UserInfoModel::defaultUser();
+    if (LockRecords::record() == LockRecords::Record::Unknown) {
+        // A keyring that cannot be read would neither show nor take a pattern: the setting screen,
+        // which cannot be left without one, is not shown.
+        user->setIsModifyPassword(kNo);
         TKTabBarController::refreshManageMoneyController();
     } else if (gesturePatternStored(user->userPhoneNumber())) {
         if (user->isModifyPassword() == kYes && push) {

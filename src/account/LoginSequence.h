@@ -45,8 +45,7 @@ public:
     static QString vcodekey();
     static void setVcodekey(const QString& key);
 
-    // Whether a gesture pattern is stored for the phone number. The lock records come with the
-    // gesture screens; until then there is none.
+    // Whether a gesture pattern is stored for the phone number (the session's, records loaded).
     static bool gesturePatternStored(const QString& phone);
 
 signals:
@@ -57,6 +56,8 @@ private:
     LoginSequence() = default;
     // Replaces the screen's running request with `api` and ties `api` to the screen.
     static void record(const std::shared_ptr<BaseApi>& api, LoginBaseViewController* controller);
+    // The end of a confirmed login: a new pattern, the one to change, or the home tab's page.
+    static void askForPattern(const QPointer<platform::ViewController>& push);
 };
 
 } // namespace vexlo

@@ -4,6 +4,7 @@
 #include "base/uikit/KZExtension.h"
 #include "base/uikit/ShowTipManager.h"
 #include "platform/ui/AppWindow.h"
+#include "platform/ui/FilterEvents.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -235,8 +236,8 @@ void XPKAssetViewController::checkThumbnails() {
 }
 
 bool XPKAssetViewController::eventFilter(QObject* watched, QEvent* event) {
-    // The type first: no resize comes while the table is being torn down, when viewport() must not be called.
-    if (event->type() == QEvent::Resize && unFirst && m_table && watched == m_table->viewport()) {
+    if (unFirst && platform::eventIsFor(event, QEvent::Resize, watched,
+                                        [this] { return m_table ? m_table->viewport() : nullptr; })) {
         // The window's size stands in for the phone's rotation.
         updateSpacingAndColumns();
         reloadData();

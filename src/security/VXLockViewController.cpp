@@ -9,6 +9,7 @@
 #include "platform/core/MainQueue.h"
 #include "platform/core/SecureStore.h"
 #include "platform/ui/AppWindow.h"
+#include "platform/ui/FilterEvents.h"
 #include "platform/ui/NavigationController.h"
 #include "security/VXGestureUnlockIndicator.h"
 #include "security/VXLockView.h"
@@ -223,10 +224,9 @@ void VXLockViewController::layoutContent() {
 }
 
 bool VXLockViewController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view() && event->type() == QEvent::Resize)
+    if (platform::eventIsFor(event, QEvent::Resize, watched, [this] { return view(); }))
         layoutContent();
-    // The type first: reading the label's guard casts it, which is wrong while it is being torn down.
-    if (event->type() == QEvent::MouseButtonRelease && watched == accountLoginLabel &&
+    if (platform::eventIsFor(event, QEvent::MouseButtonRelease, watched, accountLoginLabel) &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         bottomTap();
         return true;

@@ -11,6 +11,7 @@
 #include "platform/core/MainQueue.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
+#include "security/PwdManageViewController.h"
 
 #include <QPalette>
 #include <QWidget>
@@ -139,13 +140,15 @@ void AccountViewController::securityCenterGotoJSAction(const QString& action) {
             : nullptr;
     if (!navigation)
         return;
-    const bool opens = action == QLatin1String("jump/about") || action == QLatin1String("jump/feedback");
+    const bool opens = action == QLatin1String("jump/about") || action == QLatin1String("jump/feedback") ||
+                       action == QLatin1String("jump/pwdManage");
     // Without a ticket the login screen comes first. The account root would only ask for it after the
     // tab switch, while it is still on top, which the pushed screen ends at once: ask here.
     if (opens && UserInfoModel::defaultUser()->userPPU().isEmpty())
         WebTabBarHooks::presentLoginViewController();
-    // "jump/pwdManage" opens its screen once the security settings exist.
-    if (action == QLatin1String("jump/about"))
+    if (action == QLatin1String("jump/pwdManage"))
+        navigation->pushViewController(new PwdManageViewController, true);
+    else if (action == QLatin1String("jump/about"))
         navigation->pushViewController(new AboutViewController, true);
     else if (action == QLatin1String("jump/feedback"))
         navigation->pushViewController(new FeedbackViewController, true);

@@ -92,6 +92,8 @@ void JSInteractionClass::transactionWithURLMessage(const QString& url, platform:
         AccountViewController::securityCenterGotoJSAction(QStringLiteral("jump/about"));
     } else if (is(name, "jump/feedback")) {
         AccountViewController::securityCenterGotoJSAction(QStringLiteral("jump/feedback"));
+    } else if (is(name, "jump/pwdManage")) {
+        AccountViewController::securityCenterGotoJSAction(QStringLiteral("jump/pwdManage"));
     } else if (is(name, "register")) {
         AccountViewController::interceptWebViewRegisterRequest();
     }

@@ -109,7 +109,7 @@ private slots:
     void cleanup() {
         m_window.reset();
         m_clock.advance(2000);
-        QCoreApplication::processEvents();
+        test::drainPostedEvents();
     }
 
     void versionCheck_data() {

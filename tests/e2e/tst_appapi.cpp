@@ -232,7 +232,7 @@ private slots:
         Recorder rec;
         sendFeedback(rec);
         QTRY_COMPARE(rec.events, events);
-        QCoreApplication::processEvents();
+        QVERIFY(test::drainPostedEvents());
         QCOMPARE(rec.events, events);
         QCOMPARE(m_tips, tips);
     }

@@ -224,7 +224,7 @@ private slots:
         QCOMPARE(rec.requestingAtFinish, QList<bool>{false});
         QCOMPARE(m_hidden, outcome.startsWith("error") ? 1 : 0);
         // Nothing more arrives later.
-        QCoreApplication::processEvents();
+        QVERIFY(test::drainPostedEvents());
         QCOMPARE(rec.events.size(), 2);
     }
 
@@ -376,7 +376,7 @@ private slots:
         QVERIFY(!rec.requestingAtFinish.mid(0, starts - 1).contains(false));
         QCOMPARE(m_hidden, starts - 1);
         QCOMPARE(api->HTTPManager()->runningOperations(), 0);
-        QCoreApplication::processEvents();
+        QVERIFY(test::drainPostedEvents());
         QCOMPARE(rec.events, expected);
     }
 
@@ -424,7 +424,7 @@ private slots:
         api->startRequest();
         QTRY_COMPARE(m_sandbox.requestsTo("/t/hang").size(), 1);
         m_clock.advance(99'000);
-        QCoreApplication::processEvents();
+        QVERIFY(test::drainPostedEvents());
         QVERIFY(rec.events.isEmpty());
         m_clock.advance(1'000);
         QTRY_COMPARE(rec.events, QStringList({"finish", "error: " + BaseApi::kNetworkErrorText}));
@@ -444,7 +444,7 @@ private slots:
         http.cancelAll();
         QVERIFY(codes.isEmpty());
         QTRY_COMPARE(codes, QList<int>({-999, -999, -999}));
-        QCoreApplication::processEvents();
+        QVERIFY(test::drainPostedEvents());
         QCOMPARE(codes.size(), 3);
     }
 };

@@ -165,7 +165,7 @@ private slots:
         m_window.reset();
         m_folder.reset();
         m_clock.advance(2000);
-        QCoreApplication::processEvents();
+        test::drainPostedEvents();
     }
 
     void threePhotosAnsweredOutOfOrderKeepTheirOrder() {
@@ -184,7 +184,7 @@ private slots:
         type(QStringLiteral("上传三张截图"));
         QTRY_COMPARE(m_screen->photoView()->items().at(2)->contentImage().isNull(), false);
         m_clock.advance(2000); // the picker's tip goes
-        QCoreApplication::processEvents();
+        QVERIFY(test::drainPostedEvents());
         QVERIFY(m_window->grab().save(QStringLiteral("/work/helpers/shots/feedback.png")));
 
         // A connection to the app host is open already, as in a running app: Qt then sends the three

@@ -123,7 +123,7 @@ private slots:
         m_shown.reset();
         m_window.reset();
         m_clock.advance(2000); // tips go
-        QCoreApplication::processEvents();
+        test::drainPostedEvents();
     }
 
     void sectionPlan_data() {
@@ -283,7 +283,7 @@ private slots:
         QTRY_COMPARE(m_sandbox.requestsTo(kHomePath).size(), 1);
         m_home->requestPageData(); // a second start while the first is on its way
         QTRY_COMPARE(m_sandbox.requestsTo(kHomePath).size(), 2);
-        QCoreApplication::processEvents(); // the cancelled exchange has ended by now
+        QVERIFY(test::drainPostedEvents()); // the cancelled exchange has ended by now
         QVERIFY(header()->isRefreshing());
 
         QTRY_VERIFY_WITH_TIMEOUT(!header()->isRefreshing(), 10000);

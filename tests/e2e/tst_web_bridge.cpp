@@ -1,25 +1,11 @@
 // The web bridge in the offscreen web engine against the sandbox's pages: each action from an own
 // page, and the same refused from an outside page and from a frame.
-#include "base/session/UserInfoModel.h"
-#include "platform/core/Clock.h"
 #include "platform/core/CookieStore.h"
-#include "platform/core/SecureStore.h"
 #include "platform/ui/NavigationBar.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/TabBarController.h"
-#include "platform/web/WebCookieSink.h"
-#include "platform/web/WebUserAgent.h"
-#include "platform/web/WebView.h"
-#include "support/SandboxProcess.h"
-#include "support/TestSupport.h"
+#include "support/WebFixture.h"
 #include "web/AccountViewController.h"
 #include "web/HelpViewController.h"
 #include "web/JSInteractionClass.h"
-#include "web/WebTabBarHooks.h"
-#include "web/WebViewController.h"
-
-#include "support/WebPage.h"
 
 #include <QApplication>
 #include <QtTest>
@@ -30,42 +16,17 @@ using platform::ViewController;
 using test::clickElement;
 using test::evaluate;
 
-namespace {
-
-constexpr int kLoadMs = test::kPageLoadMs;
-
-bool waitLoaded(WebViewController* container) {
-    return test::waitUntil([&] { return container && !container->isFirstRequest(); }, kLoadMs);
-}
-
-} // namespace
-
-class TestWebBridge : public QObject {
+class TestWebBridge : public QObject, test::WebFixture {
     Q_OBJECT
 private:
-    test::SandboxProcess m_sandbox;
-    platform::ManualClock m_clock;
-    std::unique_ptr<platform::PhoneWindow> m_window;
-    QPointer<platform::TabBarController> m_tabs;
-    QList<QPointer<NavigationController>> m_stacks;
     QPointer<ViewController> m_home;
     QPointer<AccountViewController> m_account;
-    QString m_ticket;
-
-    QString site(const QString& path) const { return m_sandbox.url("www.vexlo.localhost", path); }
-    NavigationController* stack(int tab) const { return m_stacks.at(tab); }
-    QString ticket() const { return UserInfoModel::defaultUser()->userPPU(); }
 
     // The three tabs as the shell builds them, and the tab bar's class methods as hooks.
     void buildShell() {
         m_home = new ViewController;
         m_account = new AccountViewController;
-        auto* help = new HelpViewController;
-        m_stacks = {new NavigationController(m_home), new NavigationController(m_account),
-                    new NavigationController(help)};
-        m_tabs = new platform::TabBarController;
-        m_tabs->setViewControllers({m_stacks[0], m_stacks[1], m_stacks[2]});
-        m_window->setRootViewController(m_tabs);
+        setTabs({m_home, m_account, new HelpViewController});
 
         auto popTo = [this](int tab) { return [this, tab] { stack(tab)->popToRootViewController(false); }; };
         auto select = [this, popTo](int tab) {
@@ -86,38 +47,18 @@ private:
         WebTabBarHooks::install(hooks);
     }
 
+    // The page once it has loaded.
     WebViewController* openOn(int tab, const QString& url) {
-        m_tabs->setSelectedIndex(tab);
-        WebViewController* container = WebViewController::openWebViewWithURL(url, stack(tab)->topViewController());
-        return waitLoaded(container) ? container : nullptr;
+        const QPointer<WebViewController> container = WebFixture::openOn(tab, url);
+        return waitLoaded(container) ? container.data() : nullptr;
     }
 
 private slots:
-    void initTestCase() {
-        platform::Clock::install(&m_clock);
-        platform::SecureStore::useMemoryBackend();
-        QVERIFY(m_sandbox.start());
-        platform::WebCookieSink::install();
-        platform::WebUserAgent::install();
-        m_ticket = m_sandbox.makeTicket("13800000002", "abc12345");
-        QVERIFY(!m_ticket.isEmpty());
-        m_window = std::make_unique<platform::PhoneWindow>();
-        m_window->show();
-    }
-
-    void cleanupTestCase() {
-        WebTabBarHooks::install({});
-        m_window.reset();
-        // Controllers let go of are freed from posted work: run it before the application ends.
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        platform::Clock::install(nullptr);
-    }
+    void initTestCase() { startWeb({.ticketPhone = "13800000002"}); }
+    void cleanupTestCase() { stopWeb(); }
 
     void init() {
-        m_sandbox.clearFaults();
-        m_sandbox.clearLog();
-        UserInfoModel::defaultUser()->setUserPPU(m_ticket);
+        resetWeb();
         JSInteractionClass::setVrealnameFlag(false);
         buildShell();
     }

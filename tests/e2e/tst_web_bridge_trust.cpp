@@ -1,24 +1,10 @@
 // Who may drive the bridge: pages that try it by every means a page navigates, reached by a link from
 // an own page, typed, and through a redirect. Only https pages of the service's own hosts act; from
 // anywhere else the ticket stays, the container keeps its URL and no callback reaches the page.
-#include "base/session/UserInfoModel.h"
 #include "platform/core/AppConfig.h"
-#include "platform/core/Clock.h"
 #include "platform/core/MainQueue.h"
-#include "platform/core/SecureStore.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/TabBarController.h"
-#include "platform/web/WebCookieSink.h"
-#include "platform/web/WebUserAgent.h"
-#include "platform/web/WebView.h"
-#include "support/SandboxProcess.h"
-#include "support/TestSupport.h"
+#include "support/WebFixture.h"
 #include "web/JSInteractionClass.h"
-#include "web/WebTabBarHooks.h"
-#include "web/WebViewController.h"
-
-#include "support/WebPage.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -29,8 +15,6 @@ using platform::NavigationController;
 using platform::ViewController;
 
 namespace {
-
-constexpr int kLoadMs = test::kPageLoadMs;
 
 // The bridge's log-out with a callback the attack pages define: acting shows in the request log.
 const QString kLogout = QStringLiteral("hvtillwick://logout?params=%7B%22callback%22%3A%22answered%22%7D");
@@ -44,26 +28,14 @@ bool isTarget(const QUrl& decided, const QString& target) {
 
 } // namespace
 
-class TestWebBridgeTrust : public QObject {
+class TestWebBridgeTrust : public QObject, test::WebFixture {
     Q_OBJECT
 private:
-    test::SandboxProcess m_sandbox;
-    platform::ManualClock m_clock;
-    std::unique_ptr<platform::PhoneWindow> m_window;
-    QPointer<platform::TabBarController> m_tabs;
-    QList<QPointer<NavigationController>> m_stacks;
-    QString m_ticket;
-
-    QString own(const QString& path) const { return m_sandbox.url("www.vexlo.localhost", path); }
+    QString own(const QString& path) const { return site(path); }
     QString host(const QString& name, const QString& path) const { return m_sandbox.url(name, path); }
-    NavigationController* stack(int tab) const { return m_stacks.at(tab); }
-    QString ticket() const { return UserInfoModel::defaultUser()->userPPU(); }
 
     void buildShell() {
-        m_stacks = {new NavigationController(new ViewController), new NavigationController(new ViewController)};
-        m_tabs = new platform::TabBarController;
-        m_tabs->setViewControllers({m_stacks[0], m_stacks[1]});
-        m_window->setRootViewController(m_tabs);
+        setTabs({new ViewController, new ViewController});
         WebTabBarHooks::Hooks hooks;
         auto popTo = [this](int tab) { return [this, tab] { stack(tab)->popToRootViewController(false); }; };
         hooks.popToManageMoneyController = popTo(0);
@@ -87,30 +59,11 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        platform::Clock::install(&m_clock);
-        platform::SecureStore::useMemoryBackend();
-        QVERIFY(m_sandbox.start());
-        platform::WebCookieSink::install();
-        platform::WebUserAgent::install();
-        m_ticket = m_sandbox.makeTicket("13800000003", "abc12345");
-        QVERIFY(!m_ticket.isEmpty());
-        m_window = std::make_unique<platform::PhoneWindow>();
-        m_window->show();
-    }
-
-    void cleanupTestCase() {
-        WebTabBarHooks::install({});
-        m_window.reset();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        platform::Clock::install(nullptr);
-    }
+    void initTestCase() { startWeb({.ticketPhone = "13800000003"}); }
+    void cleanupTestCase() { stopWeb(); }
 
     void init() {
-        m_sandbox.clearFaults();
-        m_sandbox.clearLog();
-        UserInfoModel::defaultUser()->setUserPPU(m_ticket);
+        resetWeb();
         buildShell();
     }
 

@@ -1,24 +1,12 @@
 // The web container against the sandbox's web site in the offscreen web engine: user agent, ticket
 // cookie, failure overlays, history, root containers, and what may load at all.
-#include "base/session/UserInfoModel.h"
 #include "base/uikit/NetworkErrorView.h"
 #include "base/uikit/ShowTipManager.h"
 #include "platform/core/AppConfig.h"
-#include "platform/core/Clock.h"
-#include "platform/core/SecureStore.h"
 #include "platform/ui/NavigationBar.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/PhoneWindow.h"
 #include "platform/ui/ViewTags.h"
-#include "platform/web/WebCookieSink.h"
-#include "platform/web/WebUserAgent.h"
-#include "platform/web/WebView.h"
-#include "support/SandboxProcess.h"
-#include "support/TestSupport.h"
+#include "support/WebFixture.h"
 #include "web/HelpViewController.h"
-#include "web/WebViewController.h"
-
-#include "support/WebPage.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -32,8 +20,6 @@ using test::clickElement;
 using test::evaluate;
 
 namespace {
-
-constexpr int kLoadMs = test::kPageLoadMs;
 
 NetworkErrorView* errorView(WebViewController* container) {
     return qobject_cast<NetworkErrorView*>(platform::viewWithTag(container->view(), NetworkErrorView::kTag));
@@ -52,16 +38,11 @@ void tapBar(platform::NavigationBar* bar, QPoint at) {
 
 } // namespace
 
-class TestWebContainer : public QObject {
+class TestWebContainer : public QObject, test::WebFixture {
     Q_OBJECT
 private:
-    test::SandboxProcess m_sandbox;
-    platform::ManualClock m_clock;
-    std::unique_ptr<platform::PhoneWindow> m_window;
     QPointer<NavigationController> m_navigation;
     QPointer<ViewController> m_root;
-
-    QString site(const QString& path) const { return m_sandbox.url("www.vexlo.localhost", path); }
 
     // A fresh stack: a plain root screen in a navigation controller on the window.
     void freshStack(ViewController* root = nullptr) {
@@ -73,33 +54,12 @@ private:
 
     WebViewController* open(const QString& url) { return WebViewController::openWebViewWithURL(url, m_root); }
 
-    static bool waitLoaded(WebViewController* container) {
-        return test::waitUntil([&] { return container && !container->isFirstRequest(); }, kLoadMs);
-    }
-
 private slots:
-    void initTestCase() {
-        platform::Clock::install(&m_clock);
-        platform::SecureStore::useMemoryBackend();
-        QVERIFY(m_sandbox.start());
-        platform::WebCookieSink::install();
-        platform::WebUserAgent::install();
-        m_window = std::make_unique<platform::PhoneWindow>();
-        m_window->show();
-    }
-
-    void cleanupTestCase() {
-        m_window.reset();
-        // Controllers let go of are freed from posted work: run it before the application ends.
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        platform::Clock::install(nullptr);
-    }
+    void initTestCase() { startWeb(); }
+    void cleanupTestCase() { stopWeb(); }
 
     void init() {
-        m_sandbox.clearFaults();
-        m_sandbox.clearLog();
-        UserInfoModel::defaultUser()->removeUserPPU();
+        resetWeb();
         freshStack();
     }
 

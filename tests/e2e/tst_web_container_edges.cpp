@@ -1,22 +1,8 @@
 // The web container where it meets its own end, redirects and the bare web base: bridge actions that
 // free the container that asked, the ticket header on redirects to other origins, and the web base
 // without a "/".
-#include "base/session/UserInfoModel.h"
 #include "platform/core/AppConfig.h"
-#include "platform/core/Clock.h"
-#include "platform/core/SecureStore.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/TabBarController.h"
-#include "platform/web/WebCookieSink.h"
-#include "platform/web/WebUserAgent.h"
-#include "platform/web/WebView.h"
-#include "support/SandboxProcess.h"
-#include "support/TestSupport.h"
-#include "web/WebTabBarHooks.h"
-#include "web/WebViewController.h"
-
-#include "support/WebPage.h"
+#include "support/WebFixture.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -29,8 +15,6 @@ using platform::NavigationController;
 using platform::ViewController;
 
 namespace {
-
-constexpr int kLoadMs = test::kPageLoadMs;
 
 // A plain-http site on loopback: what the engine sent it, request by request.
 class PlainHttpSite : public QObject {
@@ -63,26 +47,15 @@ private:
 
 } // namespace
 
-class TestWebContainerEdges : public QObject {
+class TestWebContainerEdges : public QObject, test::WebFixture {
     Q_OBJECT
 private:
-    test::SandboxProcess m_sandbox;
-    platform::ManualClock m_clock;
-    std::unique_ptr<platform::PhoneWindow> m_window;
-    QPointer<platform::TabBarController> m_tabs;
-    QList<QPointer<NavigationController>> m_stacks;
-    QString m_ticket;
-
-    QString own(const QString& path) const { return m_sandbox.url("www.vexlo.localhost", path); }
-    NavigationController* stack(int tab) const { return m_stacks.at(tab); }
+    QString own(const QString& path) const { return site(path); }
 
     // Two tabs whose switches run the main queue's posted work at once (a keyring read that spun an
     // event loop once did that): a container popped by the switch is freed inside the action.
     void buildShell() {
-        m_stacks = {new NavigationController(new ViewController), new NavigationController(new ViewController)};
-        m_tabs = new platform::TabBarController;
-        m_tabs->setViewControllers({m_stacks[0], m_stacks[1]});
-        m_window->setRootViewController(m_tabs);
+        setTabs({new ViewController, new ViewController});
         const auto flush = [] { QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall); };
         const auto select = [this, flush](int tab) {
             return [this, flush, tab] {
@@ -109,39 +82,12 @@ private:
         WebTabBarHooks::install(hooks);
     }
 
-    QPointer<WebViewController> openOn(int tab, const QString& url) {
-        m_tabs->setSelectedIndex(tab);
-        return WebViewController::openWebViewWithURL(url, stack(tab)->topViewController());
-    }
-    static bool loaded(const QPointer<WebViewController>& container) {
-        return container && !container->isFirstRequest();
-    }
-
 private slots:
-    void initTestCase() {
-        platform::Clock::install(&m_clock);
-        platform::SecureStore::useMemoryBackend();
-        QVERIFY(m_sandbox.start());
-        platform::WebCookieSink::install();
-        platform::WebUserAgent::install();
-        m_ticket = m_sandbox.makeTicket("13800000004", "abc12345");
-        QVERIFY(!m_ticket.isEmpty());
-        m_window = std::make_unique<platform::PhoneWindow>();
-        m_window->show();
-    }
-
-    void cleanupTestCase() {
-        WebTabBarHooks::install({});
-        m_window.reset();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        platform::Clock::install(nullptr);
-    }
+    void initTestCase() { startWeb({.ticketPhone = "13800000004"}); }
+    void cleanupTestCase() { stopWeb(); }
 
     void init() {
-        m_sandbox.clearFaults();
-        m_sandbox.clearLog();
-        UserInfoModel::defaultUser()->setUserPPU(m_ticket);
+        resetWeb();
         buildShell();
     }
 

@@ -96,7 +96,7 @@ private slots:
 
     void cleanup() {
         m_window.reset();
-        QCoreApplication::processEvents();
+        test::drainPostedEvents();
     }
 
     void tapOpens_data() {

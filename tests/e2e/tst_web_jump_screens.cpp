@@ -1,24 +1,11 @@
-// The bridge's "jump/about" and "jump/feedback" from a page of the site: the account tab is
+// The bridge's "jump/about", "jump/feedback" and "jump/pwdManage" from a page of the site: the account tab is
 // selected and the screen pushed on its stack; without a ticket the login screen comes first.
 #include "about/AboutViewController.h"
-#include "base/session/UserInfoModel.h"
 #include "feedback/FeedbackViewController.h"
-#include "platform/core/Clock.h"
-#include "platform/core/SecureStore.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/TabBarController.h"
-#include "platform/web/WebCookieSink.h"
-#include "platform/web/WebUserAgent.h"
-#include "platform/web/WebView.h"
-#include "support/SandboxProcess.h"
-#include "support/TestSupport.h"
+#include "security/PwdManageViewController.h"
+#include "support/WebFixture.h"
 #include "web/AccountViewController.h"
 #include "web/HelpViewController.h"
-#include "web/WebTabBarHooks.h"
-#include "web/WebViewController.h"
-
-#include "support/WebPage.h"
 
 #include <QApplication>
 #include <QtTest>
@@ -27,26 +14,13 @@ using namespace vexlo;
 using platform::NavigationController;
 using platform::ViewController;
 
-class TestWebJumpScreens : public QObject {
+class TestWebJumpScreens : public QObject, test::WebFixture {
     Q_OBJECT
 private:
-    test::SandboxProcess m_sandbox;
-    platform::ManualClock m_clock;
-    std::unique_ptr<platform::PhoneWindow> m_window;
-    QPointer<platform::TabBarController> m_tabs;
-    QList<QPointer<NavigationController>> m_stacks;
     int m_loginShown = 0;
-    QString m_ticket;
-
-    QString site(const QString& path) const { return m_sandbox.url("www.vexlo.localhost", path); }
-    NavigationController* stack(int tab) const { return m_stacks.at(tab); }
 
     void buildShell() {
-        m_stacks = {new NavigationController(new ViewController), new NavigationController(new AccountViewController),
-                    new NavigationController(new HelpViewController)};
-        m_tabs = new platform::TabBarController;
-        m_tabs->setViewControllers({m_stacks[0], m_stacks[1], m_stacks[2]});
-        m_window->setRootViewController(m_tabs);
+        setTabs({new ViewController, new AccountViewController, new HelpViewController});
         WebTabBarHooks::Hooks hooks;
         hooks.tabBarController = [this] { return m_tabs.data(); };
         hooks.presentLoginViewController = [this] { ++m_loginShown; };
@@ -54,24 +28,8 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        platform::Clock::install(&m_clock);
-        platform::SecureStore::useMemoryBackend();
-        QVERIFY(m_sandbox.start());
-        platform::WebCookieSink::install();
-        platform::WebUserAgent::install();
-        m_ticket = m_sandbox.makeTicket("13800000031", "abc12345");
-        m_window = std::make_unique<platform::PhoneWindow>();
-        m_window->show();
-    }
-
-    void cleanupTestCase() {
-        WebTabBarHooks::install({});
-        m_window.reset();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        platform::Clock::install(nullptr);
-    }
+    void initTestCase() { startWeb({.ticketPhone = "13800000031"}); }
+    void cleanupTestCase() { stopWeb(); }
 
     void init() {
         m_loginShown = 0;
@@ -85,6 +43,8 @@ private slots:
         QTest::newRow("feedback, logged in") << "feedback" << true;
         QTest::newRow("about, no ticket: login first") << "about" << false;
         QTest::newRow("feedback, no ticket: login first") << "feedback" << false;
+        QTest::newRow("security, logged in") << "pwdManage" << true;
+        QTest::newRow("security, no ticket: login first") << "pwdManage" << false;
     }
 
     void jumpOpensTheScreenOnTheAccountTab() {
@@ -105,6 +65,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_tabs->selectedIndex(), 1, test::kPageLoadMs);
         if (action == QLatin1String("about"))
             QTRY_VERIFY(qobject_cast<AboutViewController*>(stack(1)->topViewController()));
+        else if (action == QLatin1String("pwdManage"))
+            QTRY_VERIFY(qobject_cast<PwdManageViewController*>(stack(1)->topViewController()));
         else
             QTRY_VERIFY(qobject_cast<FeedbackViewController*>(stack(1)->topViewController()));
         QCOMPARE(stack(1)->viewControllers().size(), 2);

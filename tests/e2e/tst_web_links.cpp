@@ -74,7 +74,7 @@ private slots:
     void cleanupTestCase() {
         platform::UrlOpener::setHandlerForTests(nullptr);
         m_delegate.reset();
-        QCoreApplication::processEvents();
+        test::drainPostedEvents();
     }
 
     void init() { resetShell(); }

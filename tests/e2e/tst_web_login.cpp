@@ -5,6 +5,7 @@
 #include "account/LoginSequence.h"
 #include "account/LoginViewController.h"
 #include "account/VerificationcodeView.h"
+#include "base/session/LockRecords.h"
 #include "base/session/UserInfoModel.h"
 #include "base/uikit/ShowTipManager.h"
 #include "base/uikit/TipHud.h"
@@ -137,6 +138,9 @@ private slots:
         QVERIFY(m_sandbox.setLoginFailures(kPhone, 0));
         UserInfoModel::clearUserLoginInfoPPUAndCookie();
         UserInfoModel::defaultUser()->setIsModifyPassword(QStringLiteral("NO"));
+        // Each test signs in for the first time: no pattern stored, so the login asks for one.
+        UserInfoModel::defaultUser()->setUserPhoneNumber(kPhone);
+        LockRecords::remove();
         m_window = std::make_unique<platform::PhoneWindow>();
         m_tabs = new TKTabBarController;
         TKTabBarController::setCurrent(m_tabs);
@@ -149,9 +153,7 @@ private slots:
         CallActivityView::defaultCallActivityView()->removeFromSuperview();
         m_window->setRootViewController(nullptr);
         m_window.reset();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        test::drainPostedEvents();
     }
 
 private:
@@ -298,7 +300,7 @@ private slots:
         QTest::mouseClick(close, Qt::LeftButton);
         QCOMPARE(m_tabs->selectedIndex(), 0);
         // No login screen comes back: not now, nor from the account tab's posted gate.
-        QCoreApplication::sendPostedEvents();
+        QVERIFY(test::drainPostedEvents());
         QVERIFY(!m_tabs->presentedViewController());
     }
 

@@ -76,8 +76,7 @@ private slots:
     void cleanupTestCase() {
         UserInfoModel::defaultUser()->removeUserPPU();
         m_delegate.reset();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        test::drainPostedEvents();
     }
 
     // In this process: a page pushed on the home tab, then a site path or a tap on a bridge link.

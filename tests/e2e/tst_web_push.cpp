@@ -132,7 +132,7 @@ private slots:
 
     void cleanupTestCase() {
         m_delegate.reset();
-        QCoreApplication::processEvents();
+        test::drainPostedEvents();
         stopServer();
         m_bus.terminate();
         m_bus.waitForFinished();

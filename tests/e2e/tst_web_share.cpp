@@ -1,22 +1,13 @@
 // Sharing from a page of the sandbox: "ShareTo" opens the sheet at once, "ShareBtn" puts a share
 // button in the bar. The microblog's web share page goes to a recording opener; the page's function
 // gets the platform and the result.
-#include "platform/core/SecureStore.h"
 #include "platform/ui/BarButtonItem.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
-#include "platform/ui/PhoneWindow.h"
 #include "platform/ui/ShareClient.h"
 #include "platform/ui/StateButton.h"
-#include "platform/ui/TabBarController.h"
 #include "platform/ui/UrlOpener.h"
-#include "platform/web/WebCookieSink.h"
-#include "platform/web/WebUserAgent.h"
 #include "share/ShareManager.h"
-#include "support/SandboxProcess.h"
-#include "support/WebPage.h"
-#include "web/WebTabBarHooks.h"
-#include "web/WebViewController.h"
+#include "support/WebFixture.h"
 
 #include <QAbstractButton>
 #include <QUrlQuery>
@@ -28,8 +19,6 @@ using platform::ShareClient;
 using test::clickElement;
 
 namespace {
-
-constexpr int kLoadMs = test::kPageLoadMs;
 
 QAbstractButton* sheetButton(const QString& name) {
     QWidget* sheet = ShareClient::currentSheet();
@@ -50,11 +39,9 @@ QStringList sheetPlatforms() {
 
 } // namespace
 
-class TestShare : public QObject {
+class TestShare : public QObject, test::WebFixture {
     Q_OBJECT
 private:
-    test::SandboxProcess m_sandbox;
-    std::unique_ptr<platform::PhoneWindow> m_window;
     QPointer<NavigationController> m_stack;
     QList<QUrl> m_opened;
     bool m_openerTakes = true;
@@ -63,31 +50,23 @@ private:
         return WebViewController::openWebViewWithURL(m_sandbox.url("www.vexlo.localhost", "/share/"),
                                                      m_stack->topViewController());
     }
-    static bool loaded(const WebViewController* page) { return page && !page->isFirstRequest(); }
     int answers() { return int(m_sandbox.requestsTo("/share/answer/").size()); }
 
     QString title(WebViewController* page) const { return page->webView()->title(); }
 
 private slots:
     void initTestCase() {
-        platform::SecureStore::useMemoryBackend();
-        QVERIFY(m_sandbox.start());
-        platform::WebCookieSink::install();
-        platform::WebUserAgent::install();
+        startWeb({.manualClock = false});
         ShareManager::configurationShareWithLaunchOptions({});
         platform::UrlOpener::setHandlerForTests([this](const QUrl& url) {
             m_opened << url;
             return m_openerTakes;
         });
-        m_window = std::make_unique<platform::PhoneWindow>();
-        m_window->show();
     }
 
     void cleanupTestCase() {
         platform::UrlOpener::setHandlerForTests(nullptr);
-        m_window.reset();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        stopWeb();
     }
 
     void init() {
@@ -95,10 +74,8 @@ private slots:
         m_opened.clear();
         m_openerTakes = true;
         ShareClient::setInstalledForTests(false, false);
-        auto* tabs = new platform::TabBarController;
-        m_stack = new NavigationController(new platform::ViewController);
-        tabs->setViewControllers({m_stack});
-        m_window->setRootViewController(tabs);
+        setTabs({new platform::ViewController});
+        m_stack = stack(0);
     }
 
     void cleanup() {

@@ -31,7 +31,7 @@ private slots:
     void initTestCase() { QVERIFY(m_sandbox.start()); }
 
     // A finished launch's window lets its controllers go through the main queue.
-    void cleanup() { QCoreApplication::processEvents(); }
+    void cleanup() { test::drainPostedEvents(); }
 
     void launchShowsTheWelcomeScreenThenTheTabBar() {
         AppDelegate delegate;

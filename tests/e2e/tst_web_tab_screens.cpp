@@ -76,8 +76,7 @@ private slots:
         QVERIFY(shot.save(dir + QLatin1Char('/') + file));
         window.setRootViewController(nullptr);
         // The released tab bar goes on the next turn of the event loop, while the app still exists.
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
+        test::drainPostedEvents();
     }
 
 private:

@@ -95,7 +95,7 @@ private slots:
         QTest::mouseClick(buttonTitled(alert, tap), Qt::LeftButton);
         QTRY_COMPARE(reported, QList<int>{index});
         QTRY_VERIFY(!alert);
-        QCoreApplication::processEvents();
+        QVERIFY(test::drainPostedEvents());
         QCOMPARE(reported.size(), 1);
     }
 

@@ -59,7 +59,7 @@ private slots:
     void cleanup() {
         m_window.reset();
         m_clock.advance(2000);
-        QCoreApplication::processEvents();
+        test::drainPostedEvents();
     }
 
     void textLimit_data() {

@@ -105,7 +105,7 @@ private slots:
         m_window.reset();
         m_folder.reset();
         m_clock.advance(2000);
-        QCoreApplication::processEvents();
+        test::drainPostedEvents();
     }
 
     void albumsListTheFolderThenEachSubfolderOldestFirst() {

@@ -189,7 +189,7 @@ private slots:
             a->presentViewController(lock, false);
             QCOMPARE(a->presentedViewController(), lock.data());
             lock->dismissViewController(false);
-            QCoreApplication::processEvents();
+            QVERIFY(vexlo::test::drainPostedEvents());
             QVERIFY(lock);
         }
         QCOMPARE(lock->parent(), &owner);

@@ -49,7 +49,7 @@ private slots:
 
     void cleanup() {
         m_window.reset();
-        QCoreApplication::processEvents();
+        test::drainPostedEvents();
     }
 
     void threeTabsInOrder() {

@@ -104,7 +104,7 @@ private slots:
         }
         m_continued.reset();
         m_delegate.reset();
-        QCoreApplication::processEvents();
+        test::drainPostedEvents();
     }
 
     void versionStrToInteger_data() {

@@ -146,7 +146,7 @@ private slots:
         KZExtension::performAfterDelay(0.0, {});
         QCOMPARE(clock.pendingTimers(), 0);
         clock.advance(1000);
-        QCoreApplication::processEvents();
+        QVERIFY(test::drainPostedEvents());
         platform::Clock::install(nullptr);
     }
 

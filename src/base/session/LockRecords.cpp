@@ -39,6 +39,14 @@ void LockRecords::load(std::function<void()> done, const QObject* context) {
     SecureStore::preload(keys(), std::move(done), context);
 }
 
+bool LockRecords::loaded() {
+    const QStringList all = keys();
+    return std::none_of(all.begin(), all.end(), [](const QString& key) {
+        const SecureStore::State state = SecureStore::state(key);
+        return state == SecureStore::State::NotLoaded || state == SecureStore::State::Loading;
+    });
+}
+
 LockRecords::Record LockRecords::record() {
     const QString key = recordKey();
     switch (SecureStore::state(key)) {

@@ -39,6 +39,8 @@ public:
     // Loads the current user's keys into memory; `done` runs later (dropped when `context` is gone).
     static void load(std::function<void()> done, const QObject* context = nullptr);
 
+    // Whether the current user's keys have been read (or found unreadable) since the last forget.
+    static bool loaded();
     static Record record();
     static bool hasRecord() { return record() == Record::Present; }
     static bool matches(const QString& pattern);

@@ -86,6 +86,48 @@ void Biometrics::evaluate(Done done, const QObject* context) {
          [this](const QDBusMessage& reply) { onDevice(reply); });
 }
 
+void Biometrics::checkAvailable(std::function<void(bool)> done, const QObject* context) {
+    QPointer<const QObject> guard(context);
+    const bool hasContext = context != nullptr;
+    auto answer = [done = std::move(done), guard, hasContext](bool available) {
+        if (done && (!hasContext || guard))
+            done(available);
+    };
+    QDBusConnection connection = bus();
+    if (!connection.isConnected()) {
+        MainQueue::post([answer] { answer(false); });
+        return;
+    }
+    const QString service = QString::fromLatin1(kService);
+    auto* device =
+        new QDBusPendingCallWatcher(connection.asyncCall(QDBusMessage::createMethodCall(
+                                        service, QString::fromLatin1(kManagerPath),
+                                        QString::fromLatin1(kManagerInterface), QStringLiteral("GetDefaultDevice"))),
+                                    this);
+    connect(device, &QDBusPendingCallWatcher::finished, this, [this, device, connection, service, answer]() mutable {
+        device->deleteLater();
+        const QDBusMessage reply = device->reply();
+        const QString path = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                                 ? qvariant_cast<QDBusObjectPath>(reply.arguments().constFirst()).path()
+                                 : QString();
+        if (path.isEmpty()) {
+            answer(false);
+            return;
+        }
+        auto* fingers = new QDBusPendingCallWatcher(
+            connection.asyncCall(QDBusMessage::createMethodCall(service, path, QString::fromLatin1(kDeviceInterface),
+                                                                QStringLiteral("ListEnrolledFingers"))
+                                 << QString()),
+            this);
+        connect(fingers, &QDBusPendingCallWatcher::finished, this, [fingers, answer] {
+            fingers->deleteLater();
+            const QDBusMessage r = fingers->reply();
+            answer(r.type() == QDBusMessage::ReplyMessage && !r.arguments().isEmpty() &&
+                   !r.arguments().constFirst().toStringList().isEmpty());
+        });
+    });
+}
+
 void Biometrics::step(const QDBusMessage& call, std::function<void(const QDBusMessage&)> next) {
     auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(call), this);
     const quint64 generation = m_generation;

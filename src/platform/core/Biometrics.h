@@ -40,6 +40,9 @@ public:
     // Starts one verification; with one already running, `done` gets Failed at once (later, on the
     // main thread) and the running one goes on. Dropped when `context` is gone by then.
     void evaluate(Done done, const QObject* context = nullptr);
+    // Whether the reader could verify now (a default device with an enrolled finger), asked afresh
+    // without claiming it; answered once, later, on the main thread. Dropped when `context` is gone.
+    void checkAvailable(std::function<void(bool)> done, const QObject* context = nullptr);
     // Our own "取消": the running verification ends as UserCancel.
     void cancel();
     bool isEvaluating() const { return m_running; }

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "AppWindow.h"
+#include "FilterEvents.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -105,11 +106,10 @@ bool Keyboard::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::MouseButtonPress) {
         m_tabbing = false;
         // A click into the field that already has focus (given back by the window's activation)
-        // is the phone's tap into it. The receiver is matched by address, never called: items of
-        // the web engine are built without type information, and a call through them is refused
-        // by the sanitizer's type check.
+        // is the phone's tap into it.
         QWidget* widget = QApplication::focusWidget();
-        if (!m_visible && widget && watched == widget && takesText(widget) && widget->hasFocus() && inKeyWindow(widget))
+        if (!m_visible && widget && eventIsFor(event, QEvent::MouseButtonPress, watched, widget) && takesText(widget) &&
+            widget->hasFocus() && inKeyWindow(widget))
             show(kDefaultHeight);
         return false;
     }
@@ -120,11 +120,11 @@ bool Keyboard::eventFilter(QObject* watched, QEvent* event) {
     QWidget* widget = nullptr;
     if (type == QEvent::FocusIn) {
         widget = QApplication::focusWidget();
-        if (widget != watched)
+        if (!eventIsFor(event, QEvent::FocusIn, watched, widget))
             return false;
         m_focused = widget;
     } else {
-        if (!m_focused || m_focused.data() != watched)
+        if (!m_focused || !eventIsFor(event, QEvent::FocusOut, watched, m_focused))
             return false;
         widget = m_focused;
     }

@@ -120,9 +120,11 @@ QWidget* ShareClient::currentSheet() {
 
 void ShareClient::presentSheet(QWidget* over, const QStringList& platformNames, const QMap<QString, Content>& entries,
                                Completion completion) {
-    QWidget* window = over ? over->window() : nullptr;
+    // A view that is not on screen (under a presented screen such as the gesture lock, or on a tab
+    // not shown) puts nothing over the window.
+    QWidget* window = over && over->isVisible() ? over->window() : nullptr;
     if (!window || g_sheet) {
-        qCInfo(lcShare) << "share refused: no window, or a sheet is already up";
+        qCInfo(lcShare) << "share refused: not on screen, or a sheet is already up";
         if (completion)
             completion({kCancelled, {}});
         return;
