@@ -95,10 +95,8 @@ private slots:
         const QString out = QString::fromUtf8(app.readAllStandardOutput());
         const QString err = QString::fromUtf8(app.readAllStandardError());
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-        // A connect warning still appears at exit (open: it comes from a network or bus object
-        // torn down after the application object); it is reported here until that is mended.
-        if (err.contains(QLatin1String("QObject::connect")))
-            qWarning("open fault: the app printed a QObject::connect warning:\n%s", qPrintable(err));
+        // No warning of our own making, at start or at exit.
+        QVERIFY2(!err.contains(QLatin1String("QObject::connect")), qPrintable(err));
         QCOMPARE(app.exitCode(), 0);
         const qsizetype tabbar = out.indexOf("mark tabbar ");
         const qsizetype ready = out.indexOf("mark home_ready ");

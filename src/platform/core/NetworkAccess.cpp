@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSslCertificate>
 
 #include <utility>
@@ -43,11 +44,30 @@ QSslConfiguration NetworkAccess::makeSslConfiguration() {
 namespace {
 QNetworkAccessManager* g_manager = nullptr;
 
+// A TLS handshake that ends on the manager's thread reports to its reply on this thread and waits
+// for the answer. Clearing the connection cache waits here for that thread to end: neither moves
+// until the wait gives up after 5 s, and the thread then outlives the application object and closes
+// its sockets after the TLS backend is gone (a connect warning at exit, now and then a crash). The
+// replies (preconnects among them) go first: what that thread reports then waits for nobody.
+void dropReplies(QNetworkAccessManager* m) {
+    const QList<QNetworkReply*> replies = m->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly);
+    for (QNetworkReply* reply : replies) {
+        // The application is ending: whoever asked hears nothing more.
+        reply->disconnect();
+        delete reply;
+    }
+}
+
+void endTransfers(QNetworkAccessManager* m) {
+    dropReplies(m);
+    m->clearConnectionCache();
+}
+
 void destroyManager() {
     QNetworkAccessManager* m = std::exchange(g_manager, nullptr);
     if (!m)
         return;
-    m->clearConnectionCache();
+    endTransfers(m);
     delete m; // aborts what is still in flight and closes its connections now
 }
 } // namespace
@@ -67,8 +87,7 @@ QNetworkAccessManager* NetworkAccess::manager() {
         QSslConfiguration::setDefaultConfiguration(sslConfiguration());
         // Kept-alive TLS connections would otherwise close after the application object is gone,
         // where the TLS backend can no longer tie itself to it (a warning at every exit).
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m,
-                         [m] { m->clearConnectionCache(); });
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m, [m] { endTransfers(m); });
         qAddPostRoutine(destroyManager);
         return m;
     }();
