@@ -14,7 +14,14 @@ namespace vexlo::sandbox {
 namespace {
 
 const char* const kSource = "vexlo-ios";
+const char* const kPasswordLengthMsg = "密码长度应为6-16个字符";
 const std::string kPurposeLogin = "0", kPurposeRegister = "1", kPurposeReset = "4";
+
+// The service's rule for a new password, in the characters the user typed.
+bool passwordLengthOk(const std::string& password) {
+    const auto length = QString::fromStdString(password).size();
+    return length >= 6 && length <= 16;
+}
 
 bool isPhone(const std::string& phone) {
     return phone.size() == 11 && phone[0] == '1' && phone.find_first_not_of("0123456789") == std::string::npos;
@@ -156,10 +163,21 @@ void AccountService::smsCode(const httplib::Request& req, httplib::Response& res
         Envelope::send(res, 3, q("该手机号未注册"));
         return;
     }
-    const int recent = m_store.smsCountSince(phone, Store::now() - kSmsWindowSeconds);
-    if (recent >= kSmsCodesBeforePicture && !pictureCodeGiven(req)) {
+    // A picture code that comes along is always checked: a wrong one gets a new picture.
+    const bool pictureAnswered = !FormFields::value(req, "validcode").empty();
+    if (pictureAnswered && !pictureCodeGiven(req)) {
         askForPicture(res);
         return;
+    }
+    const int recent = m_store.smsCountSince(phone, Store::now() - kSmsWindowSeconds);
+    if (recent >= kSmsCodesBeforePicture && !pictureAnswered) {
+        askForPicture(res);
+        return;
+    }
+    if (pictureAnswered) {
+        // A person has answered: the SMS login of this phone is open again.
+        std::lock_guard lock(m_mutex);
+        m_smsLoginFailures.erase(phone);
     }
     const Store::SmsCode sms = m_store.issueSmsCode(phone, purpose);
     Envelope::send(res, 0, q("验证码已发送"), QJsonObject{{"tokencode", QString::fromStdString(sms.token)}});
@@ -171,10 +189,24 @@ void AccountService::smsLogin(const httplib::Request& req, httplib::Response& re
         Envelope::send(res, 1, q("参数错误"));
         return;
     }
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_smsLoginFailures[phone] >= kSmsLoginFailuresBeforePicture) {
+            // Closed until an SMS code is asked for with a picture code.
+            askForPicture(res);
+            return;
+        }
+    }
     if (!m_store.consumeSmsCode(phone, kPurposeLogin, FormFields::value(req, "mobilecode"),
                                 FormFields::value(req, "tokencode"))) {
+        std::lock_guard lock(m_mutex);
+        ++m_smsLoginFailures[phone];
         Envelope::send(res, 5, q("短信验证码错误"));
         return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_smsLoginFailures.erase(phone);
     }
     sendTicket(res, phone);
 }
@@ -184,6 +216,10 @@ void AccountService::registration(const httplib::Request& req, httplib::Response
     const std::string password = decrypted(req, "password");
     if (phone.empty() || password.empty()) {
         Envelope::send(res, 1, q("参数错误"));
+        return;
+    }
+    if (!passwordLengthOk(password)) {
+        Envelope::send(res, 1, q(kPasswordLengthMsg));
         return;
     }
     if (m_store.hasUser(phone)) {
@@ -204,6 +240,10 @@ void AccountService::resetPassword(const httplib::Request& req, httplib::Respons
     const std::string password = decrypted(req, "password");
     if (phone.empty() || password.empty()) {
         Envelope::send(res, 1, q("参数错误"));
+        return;
+    }
+    if (!passwordLengthOk(password)) {
+        Envelope::send(res, 1, q(kPasswordLengthMsg));
         return;
     }
     if (!m_store.consumeSmsCode(phone, kPurposeReset, FormFields::value(req, "mobilecode"),

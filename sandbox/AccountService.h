@@ -14,7 +14,10 @@ class Store;
 // password reset, the ticket check and the password-change page. Result codes: 0 success; 1 missing or
 // undecryptable fields; 2 wrong password; 3 phone already registered or unknown; 5 wrong SMS code;
 // 514 ticket no longer valid; 785 a picture code is required ("data"."vcodekey"); a wrong picture code gets 785 again,
-// with a new picture.
+// with a new picture. A new password ("mobile/doreg", "mobile/resetpassword") has 6 to 16 characters (else 1).
+// A phone is sent kSmsCodesBeforePicture SMS codes per window without a picture code; after
+// kSmsLoginFailuresBeforePicture wrong SMS codes in a row its "mobile/login" answers 785 until an SMS code
+// is asked for with a right picture code. SMS codes are read only through the sandbox's test hooks.
 class AccountService : public Site {
 public:
     AccountService(Store& store, const FieldCipher& cipher, int port) : Site(port), m_store(store), m_cipher(cipher) {}
@@ -30,6 +33,8 @@ public:
     // SMS codes a phone may be sent within kSmsWindowSeconds before a picture code is required.
     static constexpr int kSmsCodesBeforePicture = 3;
     static constexpr int kSmsWindowSeconds = 600;
+    // Wrong SMS codes in a row after which the SMS-code login asks for a picture code.
+    static constexpr int kSmsLoginFailuresBeforePicture = 3;
 
 private:
     void passwordLogin(const httplib::Request& req, httplib::Response& res);
@@ -53,6 +58,7 @@ private:
     const FieldCipher& m_cipher;
     std::mutex m_mutex;
     std::map<std::string, int> m_loginFailures;
+    std::map<std::string, int> m_smsLoginFailures;
 };
 
 } // namespace vexlo::sandbox

@@ -12,6 +12,9 @@ LengthFilter::LengthFilter(QLineEdit* field, int limit) : QValidator(field), m_f
 }
 
 QValidator::State LengthFilter::validate(QString& input, int&) const {
+    // Also asked without an edit (focus out, a check of the input): only a change is one.
+    if (m_watcher && !m_lastText.isEmpty() && input != m_lastText)
+        m_watcher(int(input.size()));
     if (m_lastText.isEmpty() || input.size() <= m_limit)
         return Acceptable;
     return Invalid;

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QValidator>
 
+#include <functional>
+
 class QLineEdit;
 
 namespace vexlo {
@@ -22,10 +24,14 @@ public:
 
     State validate(QString& input, int& pos) const override;
 
+    // Told the length after each edit of a field that held text before it, taken or refused.
+    void setEditWatcher(std::function<void(int length)> watcher) { m_watcher = std::move(watcher); }
+
 private:
     QPointer<QLineEdit> m_field;
     QString m_lastText;
     int m_limit;
+    std::function<void(int)> m_watcher;
 };
 
 } // namespace vexlo

@@ -127,7 +127,10 @@ void LoginSequence::checkLoginSuccessBlock(const QPointer<LoginBaseViewControlle
     // A new sign-in gives back the gesture attempts.
     LockRecords::resetFailures();
     UserInfoModel* user = UserInfoModel::defaultUser();
-    if (user->isFirstRegister() == kYes) {
+    // "isRegister" stays set for the rest of the run after a registration; it only shortens the
+    // registration's own login, never a sign-in made to set a new gesture pattern.
+    const bool changingGesture = user->isModifyPassword() == kYes && push;
+    if (user->isFirstRegister() == kYes && !changingGesture) {
         TKTabBarController::refreshManageMoneyController();
         emit instance()->loginFinished();
         return;

@@ -1,8 +1,11 @@
 #include "account/LoginViewController.h"
 
+#include "account/ConformCodeLoginViewController.h"
+#include "account/ForgotPasswordViewController.h"
 #include "account/LengthFilter.h"
 #include "account/PassportLoginApi.h"
 #include "account/PopupCard.h"
+#include "account/RegisterViewController.h"
 #include "base/models/KZExtensionString.h"
 #include "base/session/UserInfoModel.h"
 #include "base/uikit/KZExtension.h"
@@ -219,13 +222,20 @@ void LoginViewController::getConfirmCodeSecond(const QString& validcode) {
                                            validcode);
 }
 
-// The registration, reset and SMS-code login screens are not part of the app yet; their entries are
-// in place and do nothing until they are.
-void LoginViewController::registerButtonPressed() {}
+void LoginViewController::registerButtonPressed() {
+    if (platform::NavigationController* navigation = navigationController())
+        navigation->pushViewController(new RegisterViewController, true);
+}
 
-void LoginViewController::forgetPasswordButtonPressed() {}
+void LoginViewController::forgetPasswordButtonPressed() {
+    if (platform::NavigationController* navigation = navigationController())
+        navigation->pushViewController(new ForgotPasswordViewController, true);
+}
 
-void LoginViewController::bingButtonPress() {}
+void LoginViewController::bingButtonPress() {
+    if (platform::NavigationController* navigation = navigationController())
+        navigation->pushViewController(new ConformCodeLoginViewController, true);
+}
 
 void LoginViewController::barTouch() {
     auto* window = qobject_cast<platform::PhoneWindow*>(platform::AppWindow::keyWindow());

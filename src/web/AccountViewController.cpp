@@ -2,6 +2,8 @@
 
 #include "WebTabBarHooks.h"
 #include "about/AboutViewController.h"
+#include "account/LoginViewController.h"
+#include "account/RegisterViewController.h"
 #include "base/session/UserInfoModel.h"
 #include "base/uikit/KZExtension.h"
 #include "feedback/FeedbackViewController.h"
@@ -107,6 +109,21 @@ void AccountViewController::settingBarClick() {
         tabs->setSelectedIndex(kAccountTab);
     }
     openWebViewWithURL(platform::AppConfig::webBaseUrl() + QStringLiteral("/personalsafe"), this);
+}
+
+void AccountViewController::interceptWebViewRegisterRequest() {
+    WebTabBarHooks::popToManageMoneyController();
+    platform::TabBarController* tabs = WebTabBarHooks::tabBarController();
+    if (!tabs)
+        return;
+    auto* navigation = new platform::NavigationController(new LoginViewController);
+    // Presenting while something is presented does nothing; the new stack is then let go unused.
+    tabs->presentViewController(navigation, false);
+    if (!platform::ViewController::hasOwner(navigation)) {
+        platform::ViewController::releaseLater(navigation);
+        return;
+    }
+    navigation->pushViewController(new RegisterViewController, false);
 }
 
 void AccountViewController::securityCenterGotoJSAction(const QString& action) {

@@ -22,6 +22,9 @@ public:
 
     // The bridge's "jump/…" actions: tab 1 is selected, then "jump/help" goes on to the help tab.
     static void securityCenterGotoJSAction(const QString& action);
+    // Registration from a page: the home tab's stack pops to its root, a new login screen is
+    // presented and the registration screen pushed on it, neither animated.
+    static void interceptWebViewRegisterRequest();
 
 protected:
     void viewDidLoad() override;

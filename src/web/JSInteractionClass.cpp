@@ -94,6 +94,8 @@ void JSInteractionClass::transactionWithURLMessage(const QString& url, platform:
         AccountViewController::securityCenterGotoJSAction(QStringLiteral("jump/feedback"));
     } else if (is(name, "jump/pwdManage")) {
         AccountViewController::securityCenterGotoJSAction(QStringLiteral("jump/pwdManage"));
+    } else if (is(name, "register")) {
+        AccountViewController::interceptWebViewRegisterRequest();
     }
 }
 
@@ -174,10 +176,8 @@ JSInteractionClass::Decision JSInteractionClass::decideHTTPSURLMessage(const QSt
     }
     if (path == QLatin1String("login"))
         return {false, [] { WebTabBarHooks::presentLoginViewController(); }};
-    // The registration screen comes with the next account screens; until then the page neither
-    // loads nor opens anything.
     if (path == QLatin1String("register"))
-        return {false, {}};
+        return {false, [] { AccountViewController::interceptWebViewRegisterRequest(); }};
     return {true, {}};
 }
 

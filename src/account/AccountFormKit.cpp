@@ -1,0 +1,93 @@
+#include "account/AccountFormKit.h"
+
+#include "account/LoginBaseViewController.h"
+#include "account/LoginSequence.h"
+#include "account/PassportGetCodeApi.h"
+#include "base/models/JsonRead.h"
+#include "base/models/KZExtensionString.h"
+#include "base/uikit/KZExtension.h"
+#include "base/uikit/ShowTipManager.h"
+#include "platform/ui/StateButton.h"
+
+#include <QPointer>
+
+namespace vexlo {
+
+platform::StateButton* AccountFormKit::codeButton(QWidget* parent) {
+    auto* button = new platform::StateButton(parent);
+    button->setText(kGetCodeTitle);
+    button->setTitleColor(KZExtension::colorWithInt(kCodeTitleColor), platform::StateButton::Normal);
+    QFont font = button->font();
+    font.setPixelSize(14);
+    button->setFont(font);
+    button->setFocusPolicy(Qt::NoFocus);
+    setInteraction(button, false);
+    return button;
+}
+
+QWidget* AccountFormKit::hairline(QWidget* parent) {
+    auto* line = new QWidget(parent);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, KZExtension::colorWithInt(kLineColor));
+    line->setPalette(palette);
+    return line;
+}
+
+void AccountFormKit::phoneChanged(const QString& phone, platform::StateButton* codeButton, const QString& badPhoneTip) {
+    codeButton->setTitleColor(inertCodeColor(), platform::StateButton::Normal);
+    codeButton->update();
+    if (phone.size() != 11) {
+        setInteraction(codeButton, false);
+        return;
+    }
+    if (KZExtension::checkTelNumber(phone)) {
+        setInteraction(codeButton, true);
+        codeButton->setTitleColor(readyCodeColor(), platform::StateButton::Normal);
+        return;
+    }
+    ShowTipManager::showTip(badPhoneTip);
+    setInteraction(codeButton, false);
+}
+
+void AccountFormKit::setInteraction(QAbstractButton* button, bool on) {
+    button->setAttribute(Qt::WA_TransparentForMouseEvents, !on);
+}
+
+bool AccountFormKit::takesTouches(const QAbstractButton* button) {
+    return !button->testAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void AccountFormKit::requestSmsCode(LoginBaseViewController* screen, const QString& phone,
+                                    const platform::HttpParams& fields, std::function<void(const QString&)> keepToken) {
+    auto api = BaseApi::create<PassportGetCodeApi>();
+    screen->setRequestApi(api);
+    // Nothing reaches a screen that has gone; earlier requests of the screen run on.
+    api->bindTo(screen);
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+        api->requestBody().insert(it.key(), it.value());
+    api->setMobile(phone);
+    const QPointer<LoginBaseViewController> guard(screen);
+    BaseApi* raw = api.get();
+    api->finishBlock(
+        nullptr,
+        [raw, guard, keepToken = std::move(keepToken)](const QVariant&) {
+            const std::optional<qint64> code = BaseApi::readCode(raw->resultDict());
+            if (!guard || !code || *code != 0)
+                return;
+            const QJsonObject data =
+                JsonRead::object(raw->resultDict(), QStringLiteral("data")).value_or(QJsonObject());
+            keepToken(JsonRead::text(data, QStringLiteral("tokencode")).value_or(QString()));
+        },
+        [raw, guard](const QString&) {
+            if (guard)
+                LoginSequence::verificationcodeFailBlock(raw, guard);
+        },
+        [guard](const QString&) {
+            if (guard)
+                ShowTipManager::showTip(kNetworkErrorTip);
+        });
+    api->startRequest();
+}
+
+} // namespace vexlo

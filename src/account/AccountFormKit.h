@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/core/HttpClient.h"
+
+#include <QColor>
+#include <QString>
+
+#include <functional>
+
+class QAbstractButton;
+class QLineEdit;
+class QWidget;
+
+namespace vexlo {
+
+class LoginBaseViewController;
+namespace platform {
+class StateButton;
+}
+
+// What the registration, reset and SMS-code login screens share beyond the login screen's styling:
+// the "获取验证码" button with its phone rule, hairlines, and the SMS-code request with its
+// picture-code step.
+class AccountFormKit {
+public:
+    static inline const QString kGetCodeTitle = QStringLiteral("获取验证码");
+    static inline const QString kNetworkErrorTip = QStringLiteral("网络错误，请检查网络");
+    static constexpr quint32 kCodeTitleColor = 0xFFA6A6A6;
+    static constexpr quint32 kLineColor = 0xFFF6F6F6;
+    // The code button's title while the phone is incomplete or wrong, and while it is ready.
+    static QColor inertCodeColor() { return QColor::fromRgbF(0.7, 0.7, 0.7); }
+    static QColor readyCodeColor() { return QColor(255, 127, 0); }
+
+    // "获取验证码" in grey, system font 14, taking no touches.
+    static platform::StateButton* codeButton(QWidget* parent);
+    // A plain view in the hairline colour.
+    static QWidget* hairline(QWidget* parent);
+    // The phone field's change rule for the code button: grey and off unless the phone has exactly 11
+    // characters that pass the phone check; 11 that fail show `badPhoneTip`.
+    static void phoneChanged(const QString& phone, platform::StateButton* codeButton, const QString& badPhoneTip);
+    // Touches on or off; an inert button lets taps fall through as an inert view does.
+    static void setInteraction(QAbstractButton* button, bool on);
+    static bool takesTouches(const QAbstractButton* button);
+
+    // "mobile/getcode" for `screen` (recorded as its running request) with `fields` beside the phone.
+    // While the screen exists: a reply with code 0 hands its token to `keepToken`; 785 fetches the
+    // picture whose card calls the screen back; a failed connection shows kNetworkErrorTip.
+    static void requestSmsCode(LoginBaseViewController* screen, const QString& phone,
+                               const platform::HttpParams& fields, std::function<void(const QString&)> keepToken);
+};
+
+} // namespace vexlo

@@ -1,0 +1,160 @@
+#include "account/ConformCodeLoginViewController.h"
+
+#include "account/AccountFormKit.h"
+#include "account/LengthFilter.h"
+#include "account/LoginSequence.h"
+#include "account/LoginViewController.h"
+#include "account/PassConformLoginApi.h"
+#include "account/PassportBaseApi.h"
+#include "account/PopupCard.h"
+#include "platform/ui/AppWindow.h"
+
+#include <QEvent>
+
+namespace vexlo {
+namespace {
+
+constexpr int kRowHeight = 44;
+constexpr int kPanelHeight = 89;
+constexpr int kLabelWidth = 78;
+constexpr int kCodeButtonWidth = 85;
+const QColor kBackground(245, 246, 245);
+
+} // namespace
+
+ConformCodeLoginViewController::ConformCodeLoginViewController(QObject* parent) : LoginBaseViewController(parent) {}
+
+void ConformCodeLoginViewController::viewDidLoad() {
+    LoginBaseViewController::viewDidLoad();
+    setNavigationbBarNOFullScreen();
+    addKeyBroadDetection();
+    view()->setAutoFillBackground(true);
+    QPalette palette = view()->palette();
+    palette.setColor(QPalette::Window, kBackground);
+    view()->setPalette(palette);
+    confirgureSubView();
+    connect(getConfirmCode, &QAbstractButton::clicked, this, [this] { getConfirmodeFirst(); });
+    connect(conformLoginButton, &QPushButton::clicked, this, [this] { loginConformButton(); });
+    setTitle(kTitle);
+    configurationLoginUI();
+}
+
+void ConformCodeLoginViewController::confirgureSubView() {
+    QWidget* page = view();
+    m_header = new QLabel(page);
+    m_header->setObjectName(QStringLiteral("smsLoginHeader"));
+    m_header->setPixmap(PopupCard::imageNamed(QStringLiteral("login_img.png")));
+    m_header->setScaledContents(true);
+
+    m_panel = new QWidget(page);
+    m_panel->setAutoFillBackground(true);
+    QPalette white = m_panel->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    m_panel->setPalette(white);
+
+    m_phoneTitle = new QLabel(QStringLiteral("手机号"), m_panel);
+    LoginViewController::setLabel(m_phoneTitle);
+    getConfirmCode = AccountFormKit::codeButton(m_panel);
+    getConfirmCode->setObjectName(QStringLiteral("getConfirmCode"));
+    m_buttonLine = AccountFormKit::hairline(m_panel);
+    teleponeNumber = new QLineEdit(m_panel);
+    teleponeNumber->setObjectName(QStringLiteral("teleponeNumber"));
+    LoginViewController::setTextField(teleponeNumber, QStringLiteral("请输入手机号"));
+    teleponeNumber->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_line = AccountFormKit::hairline(m_panel);
+
+    m_codeTitle = new QLabel(QStringLiteral("验证码"), m_panel);
+    LoginViewController::setLabel(m_codeTitle);
+    conformCodeText = new QLineEdit(m_panel);
+    conformCodeText->setObjectName(QStringLiteral("conformCodeText"));
+    LoginViewController::setTextField(conformCodeText, QStringLiteral("请输入验证码"));
+    conformCodeText->setInputMethodHints(Qt::ImhDigitsOnly);
+
+    conformLoginButton = new QPushButton(QStringLiteral("验证并登录"), page);
+    conformLoginButton->setObjectName(QStringLiteral("conformLoginButton"));
+    conformLoginButton->setFocusPolicy(Qt::NoFocus);
+    LoginViewController::paintSubmitButton(conformLoginButton, false);
+
+    page->installEventFilter(this);
+    layoutPage();
+}
+
+void ConformCodeLoginViewController::layoutPage() {
+    const int w = view()->width();
+    const int headerHeight = platform::AppWindow::screenSize().width() * 8 / 25;
+    m_header->setGeometry(0, 0, w, headerHeight);
+    const int panelTop = headerHeight + 20;
+    m_panel->setGeometry(0, panelTop, w, kPanelHeight);
+    const int fieldLeft = 15 + kLabelWidth;
+    m_phoneTitle->setGeometry(15, 0, kLabelWidth, kRowHeight);
+    getConfirmCode->setGeometry(w - kCodeButtonWidth, 0, kCodeButtonWidth, kRowHeight);
+    m_buttonLine->setGeometry(w - kCodeButtonWidth - 1, 0, 1, kRowHeight);
+    teleponeNumber->setGeometry(fieldLeft, 0, std::max(0, w - kCodeButtonWidth - 1 - fieldLeft), kRowHeight);
+    m_line->setGeometry(15, kRowHeight, std::max(0, w - 15), 1);
+    m_codeTitle->setGeometry(15, kPanelHeight - kRowHeight, kLabelWidth, kRowHeight);
+    conformCodeText->setGeometry(fieldLeft, kPanelHeight - kRowHeight, std::max(0, w - fieldLeft), kRowHeight);
+    conformLoginButton->setGeometry(15, panelTop + kPanelHeight + 20, std::max(0, w - 30), 44);
+}
+
+bool ConformCodeLoginViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && isViewLoaded() && watched == view())
+        layoutPage();
+    return LoginBaseViewController::eventFilter(watched, event);
+}
+
+void ConformCodeLoginViewController::configurationLoginUI() {
+    AccountFormKit::setInteraction(getConfirmCode, false);
+    AccountFormKit::setInteraction(conformLoginButton, false);
+    connect(teleponeNumber, &QLineEdit::textEdited, this, [this] { confirmTextFieldDidChange(); });
+    new LengthFilter(teleponeNumber, LengthFilter::kPhoneLimit);
+    auto* codeFilter = new LengthFilter(conformCodeText, LengthFilter::kSmsCodeLimit);
+    codeFilter->setEditWatcher([this](int length) { codeEdited(length); });
+}
+
+void ConformCodeLoginViewController::codeEdited(int length) {
+    const bool phoneComplete = teleponeNumber->text().size() == 11;
+    LoginViewController::paintSubmitButton(conformLoginButton, false);
+    if (length == LengthFilter::kSmsCodeLimit && phoneComplete)
+        LoginViewController::paintSubmitButton(conformLoginButton, true);
+    else
+        AccountFormKit::setInteraction(conformLoginButton, false);
+    // A refused seventh digit leaves a complete code behind.
+    if (length > LengthFilter::kSmsCodeLimit && phoneComplete)
+        LoginViewController::paintSubmitButton(conformLoginButton, true);
+}
+
+void ConformCodeLoginViewController::confirmTextFieldDidChange() {
+    AccountFormKit::phoneChanged(teleponeNumber->text(), getConfirmCode, kBadPhoneTip);
+}
+
+void ConformCodeLoginViewController::getConfirmodeFirst() {
+    sendCodeRequest(QString(), false);
+}
+
+void ConformCodeLoginViewController::getConfirmCodeSecond(const QString& validcode) {
+    sendCodeRequest(validcode, true);
+}
+
+void ConformCodeLoginViewController::sendCodeRequest(const QString& validcode, bool withPicture) {
+    platform::HttpParams fields{{QStringLiteral("codetype"), kLoginCodeType},
+                                {QStringLiteral("voicetype"), kVoiceType}};
+    if (withPicture) {
+        if (!validcode.isEmpty())
+            fields.insert(PassportBaseApi::kValidcodeKey, validcode);
+        if (!LoginSequence::vcodekey().isEmpty())
+            fields.insert(PassportBaseApi::kVcodeKeyKey, LoginSequence::vcodekey());
+        fields.insert(QStringLiteral("validcodetype"), kValidcodeType);
+    }
+    const QPointer<ConformCodeLoginViewController> self(this);
+    AccountFormKit::requestSmsCode(this, teleponeNumber->text(), fields, [self](const QString& token) {
+        if (self)
+            self->m_tokencode = token;
+    });
+}
+
+void ConformCodeLoginViewController::loginConformButton() {
+    PassConformLoginApi::getLoginWithUserName(teleponeNumber->text(), conformCodeText->text(), m_tokencode, this,
+                                              nullptr, nullptr);
+}
+
+} // namespace vexlo

@@ -1,0 +1,262 @@
+#include "account/ForgotPasswordViewController.h"
+
+#include "account/AccountFormKit.h"
+#include "account/LengthFilter.h"
+#include "account/LoginSequence.h"
+#include "account/LoginViewController.h"
+#include "account/PassportBaseApi.h"
+#include "account/PassportResetPwd.h"
+#include "account/PopupCard.h"
+#include "base/models/JsonRead.h"
+#include "base/net/CheckLoginApi.h"
+#include "base/session/LockRecords.h"
+#include "base/session/UserInfoModel.h"
+#include "base/uikit/ShowTipManager.h"
+#include "platform/core/CookieStore.h"
+#include "shell/TKTabBarController.h"
+
+#include <QEvent>
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcAccount)
+
+namespace vexlo {
+namespace {
+
+constexpr int kRowHeight = 44;
+constexpr int kPanelTop = 10;
+constexpr int kPanelHeight = 134;
+constexpr int kLabelWidth = 78;
+constexpr int kCodeButtonWidth = 85;
+constexpr int kEyeSize = 20;
+const QColor kBackground(245, 246, 245);
+const QString kEyeHidden = QStringLiteral("findpass_hide.png");
+const QString kEyeShown = QStringLiteral("findpass_on.png");
+
+} // namespace
+
+ForgotPasswordViewController::ForgotPasswordViewController(QObject* parent) : LoginBaseViewController(parent) {}
+
+void ForgotPasswordViewController::viewDidLoad() {
+    LoginBaseViewController::viewDidLoad();
+    setNavigationbBarNOFullScreen();
+    confirgureSubView();
+    connect(getConfirmCode, &QAbstractButton::clicked, this, [this] { getConfirmodeFirst(); });
+    connect(resetPassword, &QPushButton::clicked, this, [this] { resetPasswordPressed(); });
+    connect(encryptionButton, &QAbstractButton::clicked, this, [this] { encryptionButtonPressed(); });
+    view()->setAutoFillBackground(true);
+    QPalette palette = view()->palette();
+    palette.setColor(QPalette::Window, kBackground);
+    view()->setPalette(palette);
+    setTitle(kTitle);
+    addKeyBroadDetection();
+    configurationInputTextField();
+}
+
+void ForgotPasswordViewController::confirgureSubView() {
+    QWidget* page = view();
+    m_panel = new QWidget(page);
+    m_panel->setAutoFillBackground(true);
+    QPalette white = m_panel->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    m_panel->setPalette(white);
+
+    const auto title = [this](const QString& text) {
+        auto* label = new QLabel(text, m_panel);
+        LoginViewController::setLabel(label);
+        return label;
+    };
+    m_phoneTitle = title(QStringLiteral("手机号"));
+    getConfirmCode = AccountFormKit::codeButton(m_panel);
+    getConfirmCode->setObjectName(QStringLiteral("getConfirmCode"));
+    m_buttonLine = AccountFormKit::hairline(m_panel);
+    mobileNumber = new QLineEdit(m_panel);
+    mobileNumber->setObjectName(QStringLiteral("mobileNumber"));
+    LoginViewController::setTextField(mobileNumber, QStringLiteral("请输入手机号"));
+    mobileNumber->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_line1 = AccountFormKit::hairline(m_panel);
+
+    m_codeTitle = title(QStringLiteral("验证码"));
+    confirmCode = new QLineEdit(m_panel);
+    confirmCode->setObjectName(QStringLiteral("confirmCode"));
+    LoginViewController::setTextField(confirmCode, QStringLiteral("请输入验证码"));
+    confirmCode->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_line2 = AccountFormKit::hairline(m_panel);
+
+    m_passwordTitle = title(QStringLiteral("新密码"));
+    encryptionButton = new platform::StateButton(m_panel);
+    encryptionButton->setObjectName(QStringLiteral("encryptionButton"));
+    encryptionButton->setBackgroundImage(PopupCard::imageNamed(kEyeHidden), platform::StateButton::Normal);
+    encryptionButton->setFocusPolicy(Qt::NoFocus);
+    freshPassWord = new QLineEdit(m_panel);
+    freshPassWord->setObjectName(QStringLiteral("freshPassWord"));
+    LoginViewController::setTextField(freshPassWord, QStringLiteral("请输入新密码"));
+
+    resetPassword = new QPushButton(QStringLiteral("重置密码"), page);
+    resetPassword->setObjectName(QStringLiteral("resetPassword"));
+    resetPassword->setFocusPolicy(Qt::NoFocus);
+    LoginViewController::paintSubmitButton(resetPassword, false);
+
+    page->installEventFilter(this);
+    layoutPage();
+}
+
+void ForgotPasswordViewController::layoutPage() {
+    const int w = view()->width();
+    m_panel->setGeometry(0, kPanelTop, w, kPanelHeight);
+    const int fieldLeft = 15 + kLabelWidth;
+    m_phoneTitle->setGeometry(15, 0, kLabelWidth, kRowHeight);
+    getConfirmCode->setGeometry(w - kCodeButtonWidth, 0, kCodeButtonWidth, kRowHeight);
+    m_buttonLine->setGeometry(w - kCodeButtonWidth - 1, 0, 1, kRowHeight);
+    mobileNumber->setGeometry(fieldLeft, 0, std::max(0, w - kCodeButtonWidth - 1 - fieldLeft), kRowHeight);
+    m_line1->setGeometry(15, kRowHeight, std::max(0, w - 15), 1);
+    m_codeTitle->setGeometry(15, kPanelHeight - 67 - kRowHeight / 2, kLabelWidth, kRowHeight);
+    confirmCode->setGeometry(fieldLeft, kPanelHeight - 45 - kRowHeight, std::max(0, w - fieldLeft), kRowHeight);
+    m_line2->setGeometry(15, kPanelHeight - 45, std::max(0, w - 15), 1);
+    const int row3 = kPanelHeight - kRowHeight;
+    m_passwordTitle->setGeometry(15, row3, kLabelWidth, kRowHeight);
+    const int eyeLeft = w - 30 - kEyeSize;
+    encryptionButton->setGeometry(eyeLeft, row3 + (kRowHeight - kEyeSize) / 2, kEyeSize, kEyeSize);
+    freshPassWord->setGeometry(fieldLeft, row3, std::max(0, eyeLeft - 10 - fieldLeft), kRowHeight);
+    resetPassword->setGeometry(15, kPanelTop + kPanelHeight + 20, std::max(0, w - 30), 44);
+}
+
+bool ForgotPasswordViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && isViewLoaded() && watched == view())
+        layoutPage();
+    return LoginBaseViewController::eventFilter(watched, event);
+}
+
+void ForgotPasswordViewController::configurationInputTextField() {
+    AccountFormKit::setInteraction(getConfirmCode, false);
+    connect(mobileNumber, &QLineEdit::textEdited, this, [this] { confirmTextFieldDidChange(); });
+    freshPassWord->setEchoMode(QLineEdit::Password);
+    connect(freshPassWord, &QLineEdit::textEdited, this, [this] { resetPasswordTextFieldDidChange(); });
+    new LengthFilter(mobileNumber, LengthFilter::kPhoneLimit);
+    new LengthFilter(confirmCode, LengthFilter::kSmsCodeLimit);
+    new LengthFilter(freshPassWord, LengthFilter::kPasswordLimit);
+}
+
+void ForgotPasswordViewController::confirmTextFieldDidChange() {
+    AccountFormKit::phoneChanged(mobileNumber->text(), getConfirmCode, kBadPhoneTip);
+}
+
+void ForgotPasswordViewController::resetPasswordTextFieldDidChange() {
+    LoginViewController::paintSubmitButton(resetPassword, false);
+    const qsizetype password = freshPassWord->text().size();
+    if (password >= 6 && password <= 16 && mobileNumber->text().size() == 11 && confirmCode->text().size() == 6)
+        LoginViewController::paintSubmitButton(resetPassword, true);
+    else
+        AccountFormKit::setInteraction(resetPassword, false);
+}
+
+void ForgotPasswordViewController::encryptionButtonPressed() {
+    const bool secure = freshPassWord->echoMode() != QLineEdit::Password;
+    freshPassWord->setEchoMode(secure ? QLineEdit::Password : QLineEdit::Normal);
+    encryptionButton->setBackgroundImage(PopupCard::imageNamed(secure ? kEyeHidden : kEyeShown),
+                                         platform::StateButton::Normal);
+    encryptionButton->update();
+}
+
+void ForgotPasswordViewController::getConfirmodeFirst() {
+    sendCodeRequest(QString(), false);
+}
+
+void ForgotPasswordViewController::getConfirmCodeSecond(const QString& validcode) {
+    sendCodeRequest(validcode, true);
+}
+
+void ForgotPasswordViewController::sendCodeRequest(const QString& validcode, bool withPicture) {
+    platform::HttpParams fields{{QStringLiteral("codetype"), kResetCodeType}};
+    if (withPicture && !validcode.isEmpty() && !LoginSequence::vcodekey().isEmpty()) {
+        fields.insert(PassportBaseApi::kValidcodeKey, validcode);
+        fields.insert(PassportBaseApi::kVcodeKeyKey, LoginSequence::vcodekey());
+    }
+    const QPointer<ForgotPasswordViewController> self(this);
+    AccountFormKit::requestSmsCode(this, mobileNumber->text(), fields, [self](const QString& token) {
+        if (self)
+            self->m_tokencode = token;
+    });
+}
+
+void ForgotPasswordViewController::resetPasswordPressed() {
+    const QString phone = mobileNumber->text();
+    const QString code = confirmCode->text();
+    const QString password = freshPassWord->text();
+    // The same phone rule as the button's enabled state: a longer paste never goes out.
+    if (phone.size() != 11 || code.size() < 6 || password.size() < 6)
+        return;
+    auto api = BaseApi::create<PassportResetPwd>();
+    // Not the screen's running request: leaving the screen does not cancel a reset under way, but
+    // nothing of it reaches a screen that is gone.
+    api->bindTo(this);
+    api->setMobileNumber(phone, password, code, m_tokencode);
+    const QPointer<ForgotPasswordViewController> self(this);
+    BaseApi* raw = api.get();
+    api->finishBlock(
+        nullptr,
+        [raw, self, phone](const QVariant&) {
+            const std::optional<qint64> result = BaseApi::readCode(raw->resultDict());
+            if (!self || !result || *result != 0)
+                return;
+            const QJsonObject data =
+                JsonRead::object(raw->resultDict(), QStringLiteral("data")).value_or(QJsonObject());
+            self->resetAccepted(JsonRead::text(data, QStringLiteral("ppu")).value_or(QString()), phone);
+        },
+        nullptr,
+        [self](const QString&) {
+            if (self)
+                ShowTipManager::showTip(kNetworkErrorTip);
+        });
+    api->startRequest();
+}
+
+void ForgotPasswordViewController::resetAccepted(const QString& ticket, const QString& phone) {
+    if (ticket.isEmpty()) {
+        // An acceptance without a ticket signs nobody in; whoever is stored stays stored.
+        qCWarning(lcAccount) << "reset reply carries no ticket";
+        ShowTipManager::showTip(BaseApi::kServerErrorText);
+        return;
+    }
+    UserInfoModel* user = UserInfoModel::defaultUser();
+    user->setUserPPU(ticket);
+    // The phone the code was sent to and the reset was made for, whatever the field holds now.
+    user->setUserPhoneNumber(phone);
+    if (const std::optional<QNetworkCookie> cookie = UserInfoModel::ppuCookie(ticket))
+        platform::CookieStore::setCookie(*cookie);
+
+    auto check = BaseApi::create<CheckLoginApi>();
+    check->setPPU(ticket);
+    check->bindTo(this);
+    const QPointer<ForgotPasswordViewController> self(this);
+    check->finishBlock(
+        nullptr,
+        [self](const QVariant&) {
+            if (!self)
+                return;
+            self->dismissViewController(false);
+            // A new sign-in gives back the gesture attempts, as after a login.
+            LockRecords::resetFailures();
+            // Only a record known to be absent asks for a pattern: a keyring that cannot be read would
+            // neither show nor take one.
+            const auto askForPattern = [] {
+                if (LockRecords::record() == LockRecords::Record::Absent)
+                    TKTabBarController::presentSettingGestureController();
+            };
+            if (LockRecords::loaded())
+                askForPattern();
+            else
+                LockRecords::load(askForPattern, LoginSequence::instance());
+        },
+        [self](const QString& message) {
+            if (self && !message.isEmpty())
+                ShowTipManager::showTip(message);
+        },
+        [self](const QString&) {
+            if (self)
+                ShowTipManager::showTip(kNetworkErrorTip);
+        });
+    check->startRequest();
+}
+
+} // namespace vexlo

@@ -1,0 +1,212 @@
+#include "account/RegisterViewController.h"
+
+#include "account/AccountFormKit.h"
+#include "account/LengthFilter.h"
+#include "account/LoginSequence.h"
+#include "account/LoginViewController.h"
+#include "account/PassportLoginApi.h"
+#include "account/PassportRegisterApi.h"
+#include "account/PopupCard.h"
+#include "base/models/JsonRead.h"
+#include "base/session/UserInfoModel.h"
+#include "base/uikit/KZExtension.h"
+#include "base/uikit/ShowTipManager.h"
+#include "platform/core/Defaults.h"
+#include "platform/ui/AppWindow.h"
+#include "platform/ui/NavigationController.h"
+
+#include <QEvent>
+
+namespace vexlo {
+namespace {
+
+constexpr int kRowHeight = 44;
+constexpr int kPanelHeight = 134;
+constexpr int kLabelWidth = 78;
+constexpr int kCodeButtonWidth = 85;
+constexpr quint32 kBackground = 0xFFF1F2F3;
+
+} // namespace
+
+RegisterViewController::RegisterViewController(QObject* parent) : LoginBaseViewController(parent) {}
+
+void RegisterViewController::viewDidLoad() {
+    LoginBaseViewController::viewDidLoad();
+    setNavigationbBarNOFullScreen();
+    confirgureSubView();
+    connect(getConfirmCode, &QAbstractButton::clicked, this, [this] { getConfirmodeFirst(); });
+    connect(registerButton, &QPushButton::clicked, this, [this] { rigisterButton(); });
+    setTitle(kTitle);
+    view()->setAutoFillBackground(true);
+    QPalette palette = view()->palette();
+    palette.setColor(QPalette::Window, KZExtension::colorWithInt(kBackground));
+    view()->setPalette(palette);
+    rightBarButtomItemWithTitle(QStringLiteral("登录"), KZExtension::colorWithInt(KZExtension::kThemeOrange),
+                                [this] { loginAction(); });
+    addKeyBroadDetection();
+    configurationInputTextField();
+}
+
+void RegisterViewController::confirgureSubView() {
+    QWidget* page = view();
+    m_header = new QLabel(page);
+    m_header->setObjectName(QStringLiteral("registerHeader"));
+    m_header->setPixmap(PopupCard::imageNamed(QStringLiteral("register_img")));
+    m_header->setScaledContents(true);
+
+    m_panel = new QWidget(page);
+    m_panel->setAutoFillBackground(true);
+    QPalette white = m_panel->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    m_panel->setPalette(white);
+
+    const auto title = [this](const QString& text) {
+        auto* label = new QLabel(text, m_panel);
+        LoginViewController::setLabel(label);
+        return label;
+    };
+    m_phoneTitle = title(QStringLiteral("手机号"));
+    getConfirmCode = AccountFormKit::codeButton(m_panel);
+    getConfirmCode->setObjectName(QStringLiteral("getConfirmCode"));
+    m_buttonLine = AccountFormKit::hairline(m_panel);
+    mobileNumber = new QLineEdit(m_panel);
+    mobileNumber->setObjectName(QStringLiteral("mobileNumber"));
+    LoginViewController::setTextField(mobileNumber, QStringLiteral("请输入手机号"));
+    mobileNumber->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_line1 = AccountFormKit::hairline(m_panel);
+
+    m_codeTitle = title(QStringLiteral("验证码"));
+    confirmText = new QLineEdit(m_panel);
+    confirmText->setObjectName(QStringLiteral("confirmText"));
+    LoginViewController::setTextField(confirmText, QStringLiteral("验证短信中的数字"));
+    confirmText->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_line2 = AccountFormKit::hairline(m_panel);
+
+    m_passwordTitle = title(QStringLiteral("密码"));
+    passWord = new QLineEdit(m_panel);
+    passWord->setObjectName(QStringLiteral("passWord"));
+    LoginViewController::setTextField(passWord, QStringLiteral("6-16个字符"));
+
+    registerButton = new QPushButton(QStringLiteral("注册"), page);
+    registerButton->setObjectName(QStringLiteral("registerButton"));
+    registerButton->setFocusPolicy(Qt::NoFocus);
+    LoginViewController::paintSubmitButton(registerButton, false);
+
+    page->installEventFilter(this);
+    layoutPage();
+}
+
+void RegisterViewController::layoutPage() {
+    const int w = view()->width();
+    const int headerHeight = platform::AppWindow::screenSize().width() * 8 / 25;
+    m_header->setGeometry(0, 0, w, headerHeight);
+    m_panel->setGeometry(0, headerHeight, w, kPanelHeight);
+    const int fieldLeft = 15 + kLabelWidth;
+    m_phoneTitle->setGeometry(15, 0, kLabelWidth, kRowHeight);
+    getConfirmCode->setGeometry(w - kCodeButtonWidth, 0, kCodeButtonWidth, kRowHeight);
+    m_buttonLine->setGeometry(w - kCodeButtonWidth - 1, 0, 1, kRowHeight);
+    mobileNumber->setGeometry(fieldLeft, 0, std::max(0, w - kCodeButtonWidth - 1 - fieldLeft), kRowHeight);
+    m_line1->setGeometry(15, kRowHeight, std::max(0, w - 15), 1);
+    m_codeTitle->setGeometry(15, kPanelHeight - 67 - kRowHeight / 2, kLabelWidth, kRowHeight);
+    confirmText->setGeometry(fieldLeft, kPanelHeight - 45 - kRowHeight, std::max(0, w - fieldLeft), kRowHeight);
+    m_line2->setGeometry(15, kPanelHeight - 45, std::max(0, w - 15), 1);
+    m_passwordTitle->setGeometry(15, kPanelHeight - kRowHeight, kLabelWidth, kRowHeight);
+    passWord->setGeometry(fieldLeft, kPanelHeight - kRowHeight, std::max(0, w - fieldLeft), kRowHeight);
+    registerButton->setGeometry(15, headerHeight + kPanelHeight + 20, std::max(0, w - 30), 44);
+}
+
+bool RegisterViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && isViewLoaded() && watched == view())
+        layoutPage();
+    return LoginBaseViewController::eventFilter(watched, event);
+}
+
+void RegisterViewController::configurationInputTextField() {
+    AccountFormKit::setInteraction(getConfirmCode, false);
+    AccountFormKit::setInteraction(registerButton, false);
+    connect(mobileNumber, &QLineEdit::textEdited, this, [this] { mobileTextFieldDidChange(); });
+    connect(passWord, &QLineEdit::textEdited, this, [this] { passwordTextFieldDidChange(); });
+    passWord->setEchoMode(QLineEdit::Password);
+    new LengthFilter(mobileNumber, LengthFilter::kPhoneLimit);
+    new LengthFilter(confirmText, LengthFilter::kSmsCodeLimit);
+    new LengthFilter(passWord, LengthFilter::kPasswordLimit);
+}
+
+void RegisterViewController::mobileTextFieldDidChange() {
+    AccountFormKit::phoneChanged(mobileNumber->text(), getConfirmCode, kBadPhoneTip);
+}
+
+void RegisterViewController::passwordTextFieldDidChange() {
+    LoginViewController::paintSubmitButton(registerButton, false);
+    const qsizetype password = passWord->text().size();
+    if (password >= 6 && password <= 16 && confirmText->text().size() == 6 && mobileNumber->text().size() == 11)
+        LoginViewController::paintSubmitButton(registerButton, true);
+    else
+        AccountFormKit::setInteraction(registerButton, false);
+}
+
+void RegisterViewController::loginAction() {
+    if (platform::NavigationController* navigation = navigationController())
+        navigation->popViewController(false);
+}
+
+void RegisterViewController::getConfirmodeFirst() {
+    sendCodeRequest(QString(), false);
+}
+
+void RegisterViewController::getConfirmCodeSecond(const QString& validcode) {
+    sendCodeRequest(validcode, true);
+}
+
+void RegisterViewController::sendCodeRequest(const QString& validcode, bool withPicture) {
+    platform::HttpParams fields{{QStringLiteral("codetype"), kRegisterCodeType}};
+    if (withPicture && !validcode.isEmpty() && !LoginSequence::vcodekey().isEmpty()) {
+        fields.insert(PassportBaseApi::kValidcodeKey, validcode);
+        fields.insert(PassportBaseApi::kVcodeKeyKey, LoginSequence::vcodekey());
+    }
+    const QPointer<RegisterViewController> self(this);
+    AccountFormKit::requestSmsCode(this, mobileNumber->text(), fields, [self](const QString& token) {
+        if (self)
+            self->m_tokencode = token;
+    });
+}
+
+void RegisterViewController::rigisterButton() {
+    const QString phone = mobileNumber->text();
+    const QString code = confirmText->text();
+    const QString password = passWord->text();
+    if (phone.size() < 11 || code.size() < 6)
+        return;
+    auto api = BaseApi::create<PassportRegisterApi>();
+    setRequestApi(api);
+    api->bindTo(this);
+    UserInfoModel::defaultUser()->setUserPhoneNumber(phone);
+    api->setMobile(phone, code, password, m_tokencode);
+    const QPointer<RegisterViewController> self(this);
+    BaseApi* raw = api.get();
+    // The new account signs in with what was registered, whatever the fields hold by the time the
+    // reply comes.
+    api->finishBlock(
+        nullptr,
+        [raw, self, phone, password](const QVariant&) {
+            const std::optional<qint64> result = BaseApi::readCode(raw->resultDict());
+            if (!self || !result || *result != 0)
+                return;
+            UserInfoModel* user = UserInfoModel::defaultUser();
+            user->setIsFirstRegister(QString::fromLatin1(platform::Defaults::kYes));
+            const QJsonObject data =
+                JsonRead::object(raw->resultDict(), QStringLiteral("data")).value_or(QJsonObject());
+            const QString ticket = JsonRead::text(data, QStringLiteral("ppu")).value_or(QString());
+            if (!ticket.isEmpty())
+                user->setUserPPU(ticket);
+            PassportLoginApi::getLoginWithUserName(phone, password, self, nullptr, nullptr, true);
+        },
+        nullptr,
+        [self](const QString&) {
+            if (self)
+                ShowTipManager::showTip(kNetworkErrorTip);
+        });
+    api->startRequest();
+}
+
+} // namespace vexlo
