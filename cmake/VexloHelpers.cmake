@@ -9,15 +9,19 @@ function(vexlo_glob_sources out)
 endfunction()
 
 # Every tests/<layer>/tst_*.cpp becomes one QtTest executable registered with ctest, labelled by layer.
-# A test whose name contains "web" starts the web engine: it is labelled "web" too, and the sanitizer
-# run leaves it out.
+# A test whose name contains "web", or that ENGINE_TESTS names, starts the web engine: it is labelled
+# "web" too, and the sanitizer run leaves it out (the engine's own code trips the sanitizers).
 function(vexlo_add_tests layer)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LIBS;ENGINE_TESTS" ${ARGN})
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
     foreach(src IN LISTS tests)
         get_filename_component(name ${src} NAME_WE)
+        set(engine OFF)
+        if(name MATCHES "web" OR name IN_LIST ARG_ENGINE_TESTS)
+            set(engine ON)
+        endif()
         # The sanitizer run leaves web tests out, so it does not build them either.
-        if(VEXLO_SANITIZE AND name MATCHES "web")
+        if(VEXLO_SANITIZE AND engine)
             continue()
         endif()
         set(target ${layer}_${name})
@@ -25,7 +29,7 @@ function(vexlo_add_tests layer)
         target_link_libraries(${target} PRIVATE ${ARG_LIBS} vexlo_test_support Qt6::Test)
         add_test(NAME ${layer}/${name} COMMAND ${target})
         set(labels ${layer})
-        if(name MATCHES "web")
+        if(engine)
             list(APPEND labels web)
         endif()
         set_tests_properties(${layer}/${name} PROPERTIES LABELS "${labels}" TIMEOUT 300
