@@ -2,6 +2,7 @@
 
 #include "account/LoginBaseViewController.h"
 #include "account/LoginSequence.h"
+#include "account/LoginViewController.h"
 #include "account/PassportGetCodeApi.h"
 #include "base/models/JsonRead.h"
 #include "base/models/KZExtensionString.h"
@@ -9,6 +10,8 @@
 #include "base/uikit/ShowTipManager.h"
 #include "platform/ui/StateButton.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 
 namespace vexlo {
@@ -32,6 +35,30 @@ QWidget* AccountFormKit::hairline(QWidget* parent) {
     palette.setColor(QPalette::Window, KZExtension::colorWithInt(kLineColor));
     line->setPalette(palette);
     return line;
+}
+
+QWidget* AccountFormKit::whitePanel(QWidget* parent) {
+    auto* panel = new QWidget(parent);
+    panel->setAutoFillBackground(true);
+    QPalette white = panel->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    panel->setPalette(white);
+    return panel;
+}
+
+QLabel* AccountFormKit::fieldTitle(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    LoginViewController::setLabel(label);
+    return label;
+}
+
+QLineEdit* AccountFormKit::textField(const QString& name, const QString& placeholder, bool digits, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(name);
+    LoginViewController::setTextField(field, placeholder);
+    if (digits)
+        field->setInputMethodHints(Qt::ImhDigitsOnly);
+    return field;
 }
 
 void AccountFormKit::phoneChanged(const QString& phone, platform::StateButton* codeButton, const QString& badPhoneTip) {

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QLabel;
 class QLineEdit;
 class QWidget;
 
@@ -35,6 +36,12 @@ public:
     static platform::StateButton* codeButton(QWidget* parent);
     // A plain view in the hairline colour.
     static QWidget* hairline(QWidget* parent);
+    // The white panel that holds the fields.
+    static QWidget* whitePanel(QWidget* parent);
+    // A field's title, styled as the login screen's.
+    static QLabel* fieldTitle(const QString& text, QWidget* parent);
+    // A field styled as the login screen's, named `name`; digits only when `digits`.
+    static QLineEdit* textField(const QString& name, const QString& placeholder, bool digits, QWidget* parent);
     // The phone field's change rule for the code button: grey and off unless the phone has exactly 11
     // characters that pass the phone check; 11 that fail show `badPhoneTip`.
     static void phoneChanged(const QString& phone, platform::StateButton* codeButton, const QString& badPhoneTip);

@@ -46,29 +46,19 @@ void ConformCodeLoginViewController::confirgureSubView() {
     m_header->setPixmap(PopupCard::imageNamed(QStringLiteral("login_img.png")));
     m_header->setScaledContents(true);
 
-    m_panel = new QWidget(page);
-    m_panel->setAutoFillBackground(true);
-    QPalette white = m_panel->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    m_panel->setPalette(white);
+    m_panel = AccountFormKit::whitePanel(page);
 
-    m_phoneTitle = new QLabel(QStringLiteral("手机号"), m_panel);
-    LoginViewController::setLabel(m_phoneTitle);
+    m_phoneTitle = AccountFormKit::fieldTitle(QStringLiteral("手机号"), m_panel);
     getConfirmCode = AccountFormKit::codeButton(m_panel);
     getConfirmCode->setObjectName(QStringLiteral("getConfirmCode"));
     m_buttonLine = AccountFormKit::hairline(m_panel);
-    teleponeNumber = new QLineEdit(m_panel);
-    teleponeNumber->setObjectName(QStringLiteral("teleponeNumber"));
-    LoginViewController::setTextField(teleponeNumber, QStringLiteral("请输入手机号"));
-    teleponeNumber->setInputMethodHints(Qt::ImhDigitsOnly);
+    teleponeNumber =
+        AccountFormKit::textField(QStringLiteral("teleponeNumber"), QStringLiteral("请输入手机号"), true, m_panel);
     m_line = AccountFormKit::hairline(m_panel);
 
-    m_codeTitle = new QLabel(QStringLiteral("验证码"), m_panel);
-    LoginViewController::setLabel(m_codeTitle);
-    conformCodeText = new QLineEdit(m_panel);
-    conformCodeText->setObjectName(QStringLiteral("conformCodeText"));
-    LoginViewController::setTextField(conformCodeText, QStringLiteral("请输入验证码"));
-    conformCodeText->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_codeTitle = AccountFormKit::fieldTitle(QStringLiteral("验证码"), m_panel);
+    conformCodeText =
+        AccountFormKit::textField(QStringLiteral("conformCodeText"), QStringLiteral("请输入验证码"), true, m_panel);
 
     conformLoginButton = new QPushButton(QStringLiteral("验证并登录"), page);
     conformLoginButton->setObjectName(QStringLiteral("conformLoginButton"));

@@ -55,42 +55,28 @@ void ForgotPasswordViewController::viewDidLoad() {
 
 void ForgotPasswordViewController::confirgureSubView() {
     QWidget* page = view();
-    m_panel = new QWidget(page);
-    m_panel->setAutoFillBackground(true);
-    QPalette white = m_panel->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    m_panel->setPalette(white);
+    m_panel = AccountFormKit::whitePanel(page);
 
-    const auto title = [this](const QString& text) {
-        auto* label = new QLabel(text, m_panel);
-        LoginViewController::setLabel(label);
-        return label;
-    };
-    m_phoneTitle = title(QStringLiteral("手机号"));
+    m_phoneTitle = AccountFormKit::fieldTitle(QStringLiteral("手机号"), m_panel);
     getConfirmCode = AccountFormKit::codeButton(m_panel);
     getConfirmCode->setObjectName(QStringLiteral("getConfirmCode"));
     m_buttonLine = AccountFormKit::hairline(m_panel);
-    mobileNumber = new QLineEdit(m_panel);
-    mobileNumber->setObjectName(QStringLiteral("mobileNumber"));
-    LoginViewController::setTextField(mobileNumber, QStringLiteral("请输入手机号"));
-    mobileNumber->setInputMethodHints(Qt::ImhDigitsOnly);
+    mobileNumber =
+        AccountFormKit::textField(QStringLiteral("mobileNumber"), QStringLiteral("请输入手机号"), true, m_panel);
     m_line1 = AccountFormKit::hairline(m_panel);
 
-    m_codeTitle = title(QStringLiteral("验证码"));
-    confirmCode = new QLineEdit(m_panel);
-    confirmCode->setObjectName(QStringLiteral("confirmCode"));
-    LoginViewController::setTextField(confirmCode, QStringLiteral("请输入验证码"));
-    confirmCode->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_codeTitle = AccountFormKit::fieldTitle(QStringLiteral("验证码"), m_panel);
+    confirmCode =
+        AccountFormKit::textField(QStringLiteral("confirmCode"), QStringLiteral("请输入验证码"), true, m_panel);
     m_line2 = AccountFormKit::hairline(m_panel);
 
-    m_passwordTitle = title(QStringLiteral("新密码"));
+    m_passwordTitle = AccountFormKit::fieldTitle(QStringLiteral("新密码"), m_panel);
     encryptionButton = new platform::StateButton(m_panel);
     encryptionButton->setObjectName(QStringLiteral("encryptionButton"));
     encryptionButton->setBackgroundImage(PopupCard::imageNamed(kEyeHidden), platform::StateButton::Normal);
     encryptionButton->setFocusPolicy(Qt::NoFocus);
-    freshPassWord = new QLineEdit(m_panel);
-    freshPassWord->setObjectName(QStringLiteral("freshPassWord"));
-    LoginViewController::setTextField(freshPassWord, QStringLiteral("请输入新密码"));
+    freshPassWord =
+        AccountFormKit::textField(QStringLiteral("freshPassWord"), QStringLiteral("请输入新密码"), false, m_panel);
 
     resetPassword = new QPushButton(QStringLiteral("重置密码"), page);
     resetPassword->setObjectName(QStringLiteral("resetPassword"));

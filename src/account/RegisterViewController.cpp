@@ -54,38 +54,23 @@ void RegisterViewController::confirgureSubView() {
     m_header->setPixmap(PopupCard::imageNamed(QStringLiteral("register_img")));
     m_header->setScaledContents(true);
 
-    m_panel = new QWidget(page);
-    m_panel->setAutoFillBackground(true);
-    QPalette white = m_panel->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    m_panel->setPalette(white);
+    m_panel = AccountFormKit::whitePanel(page);
 
-    const auto title = [this](const QString& text) {
-        auto* label = new QLabel(text, m_panel);
-        LoginViewController::setLabel(label);
-        return label;
-    };
-    m_phoneTitle = title(QStringLiteral("手机号"));
+    m_phoneTitle = AccountFormKit::fieldTitle(QStringLiteral("手机号"), m_panel);
     getConfirmCode = AccountFormKit::codeButton(m_panel);
     getConfirmCode->setObjectName(QStringLiteral("getConfirmCode"));
     m_buttonLine = AccountFormKit::hairline(m_panel);
-    mobileNumber = new QLineEdit(m_panel);
-    mobileNumber->setObjectName(QStringLiteral("mobileNumber"));
-    LoginViewController::setTextField(mobileNumber, QStringLiteral("请输入手机号"));
-    mobileNumber->setInputMethodHints(Qt::ImhDigitsOnly);
+    mobileNumber =
+        AccountFormKit::textField(QStringLiteral("mobileNumber"), QStringLiteral("请输入手机号"), true, m_panel);
     m_line1 = AccountFormKit::hairline(m_panel);
 
-    m_codeTitle = title(QStringLiteral("验证码"));
-    confirmText = new QLineEdit(m_panel);
-    confirmText->setObjectName(QStringLiteral("confirmText"));
-    LoginViewController::setTextField(confirmText, QStringLiteral("验证短信中的数字"));
-    confirmText->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_codeTitle = AccountFormKit::fieldTitle(QStringLiteral("验证码"), m_panel);
+    confirmText =
+        AccountFormKit::textField(QStringLiteral("confirmText"), QStringLiteral("验证短信中的数字"), true, m_panel);
     m_line2 = AccountFormKit::hairline(m_panel);
 
-    m_passwordTitle = title(QStringLiteral("密码"));
-    passWord = new QLineEdit(m_panel);
-    passWord->setObjectName(QStringLiteral("passWord"));
-    LoginViewController::setTextField(passWord, QStringLiteral("6-16个字符"));
+    m_passwordTitle = AccountFormKit::fieldTitle(QStringLiteral("密码"), m_panel);
+    passWord = AccountFormKit::textField(QStringLiteral("passWord"), QStringLiteral("6-16个字符"), false, m_panel);
 
     registerButton = new QPushButton(QStringLiteral("注册"), page);
     registerButton->setObjectName(QStringLiteral("registerButton"));
