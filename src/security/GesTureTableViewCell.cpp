@@ -5,10 +5,13 @@
 #include "platform/core/Biometrics.h"
 #include "platform/core/Defaults.h"
 #include "security/GestrueDelegate.h"
+#include "security/SecurityRowLook.h"
 
 namespace vexlo {
 
 using platform::Defaults;
+
+using SecurityRowLook::paintWith;
 
 namespace {
 
@@ -22,25 +25,11 @@ QString switchKey() {
     return QLatin1String(LockRecords::kGesTureSwitchKey);
 }
 
-void paintWith(QWidget* widget, const QColor& colour) {
-    widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-}
-
 } // namespace
 
 GesTureTableViewCell::GesTureTableViewCell(QWidget* parent) : QWidget(parent) {
     paintWith(this, Qt::white);
-    titleLabel = new QLabel(this);
-    titleLabel->setTextFormat(Qt::PlainText);
-    QFont font = titleLabel->font();
-    font.setPixelSize(15);
-    titleLabel->setFont(font);
-    QPalette dark = titleLabel->palette();
-    dark.setColor(QPalette::WindowText, KZExtension::colorWithInt(0xFF323232));
-    titleLabel->setPalette(dark);
+    titleLabel = SecurityRowLook::rowTitle(this);
     baseLineView = new QWidget(this);
     paintWith(baseLineView, KZExtension::colorWithInt(0xFFF1F2F3));
     gesTureSwitch = new platform::Switch(this);

@@ -1,36 +1,26 @@
 #include "security/PwdTableViewCell.h"
 
 #include "base/uikit/KZExtension.h"
+#include "security/SecurityRowLook.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace vexlo {
+using SecurityRowLook::paintWith;
+
 namespace {
 
 constexpr int kInset = 15;
 constexpr int kHintWidth = 120;
 constexpr int kDisclosureSpace = 35;
 
-void paintWith(QWidget* widget, const QColor& colour) {
-    widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-}
-
 } // namespace
 
 PwdTableViewCell::PwdTableViewCell(QWidget* parent) : QWidget(parent) {
     paintWith(this, Qt::white);
-    titleLabel = new QLabel(this);
-    titleLabel->setTextFormat(Qt::PlainText);
-    QFont font = titleLabel->font();
-    font.setPixelSize(15);
-    titleLabel->setFont(font);
-    QPalette dark = titleLabel->palette();
-    dark.setColor(QPalette::WindowText, KZExtension::colorWithInt(0xFF323232));
-    titleLabel->setPalette(dark);
+    titleLabel = SecurityRowLook::rowTitle(this);
+    const QFont font = titleLabel->font();
 
     modifyButton = new QLabel(this);
     modifyButton->setTextFormat(Qt::PlainText);
