@@ -18,6 +18,7 @@
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/UrlOpener.h"
 #include "support/SandboxProcess.h"
+#include "support/Screenshot.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -222,7 +223,7 @@ private slots:
         QVERIFY(!m_about->view()->findChild<CallActivityView*>());
         // The whole list shows at once on a tall screen: 202 + 5 x 60.
         QCOMPARE(m_about->tableView()->height(), 502);
-        QVERIFY(m_window->grab().save(QStringLiteral("/work/helpers/shots/about.png")));
+        QVERIFY(test::saveScreenshot(m_window, QStringLiteral("about.png")));
     }
 };
 

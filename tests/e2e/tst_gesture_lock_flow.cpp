@@ -1,7 +1,7 @@
 // The gesture lock across launches, with the real keyring and the sandbox: a first sign-in asks for
 // a pattern, the next launch asks for it, five wrong drawings end the session, and a relaunch gives
 // no attempts back. A launch is a new AppDelegate after the secure store has forgotten what it
-// loaded. Pictures of the screens go to VEXLO_SCREENSHOT_DIR (default: the test's working folder).
+// loaded. Pictures of the screens go to VEXLO_SCREENSHOT_DIR when it is set.
 #include "account/LoginSequence.h"
 #include "account/LoginViewController.h"
 #include "account/ReLoginView.h"
@@ -19,6 +19,7 @@
 #include "shell/TKTabBarController.h"
 #include "support/FakeFprintd.h"
 #include "support/SandboxProcess.h"
+#include "support/Screenshot.h"
 #include "support/TestSupport.h"
 #include "support/WebPage.h"
 #include "web/WebViewController.h"
@@ -142,9 +143,8 @@ class TestGestureLockFlow : public QObject {
 
     void saveShot(const QString& name) {
         const QSize size = platform::AppWindow::screenSize();
-        const QString dir = qEnvironmentVariable("VEXLO_SCREENSHOT_DIR", QDir::currentPath());
-        QVERIFY(m_app->window()->grab().save(
-            QStringLiteral("%1/%2-%3x%4.png").arg(dir, name).arg(size.width()).arg(size.height())));
+        QVERIFY(test::saveScreenshot(m_app->window(),
+                                     QStringLiteral("%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
     }
 
     // From a signed-out app: the account tab's login, then the setting screen; a three-point

@@ -1,7 +1,7 @@
 // The security screen against the sandbox, with the real keyring: changing a stored pattern after
 // the login password has been proved again (right, wrong, too short, and through a picture code),
-// and the two site rows. A picture of the screen goes to VEXLO_SCREENSHOT_DIR (default: the test's
-// working folder).
+// and the two site rows. A picture of the screen goes to VEXLO_SCREENSHOT_DIR when it is
+// set.
 #include "account/CallActivityView.h"
 #include "account/ConfirmView.h"
 #include "account/LoginSequence.h"
@@ -22,6 +22,7 @@
 #include "security/VXLockViewController.h"
 #include "shell/TKTabBarController.h"
 #include "support/SandboxProcess.h"
+#include "support/Screenshot.h"
 #include "support/TestSupport.h"
 #include "support/WebPage.h"
 #include "web/WebViewController.h"
@@ -133,9 +134,8 @@ private slots:
 
     void screenshot() {
         const QSize size = platform::AppWindow::screenSize();
-        const QString dir = qEnvironmentVariable("VEXLO_SCREENSHOT_DIR", QDir::currentPath());
-        QVERIFY(m_window->grab().save(
-            QStringLiteral("%1/security-screen-%2x%3.png").arg(dir).arg(size.width()).arg(size.height())));
+        QVERIFY(test::saveScreenshot(m_window,
+                                     QStringLiteral("security-screen-%1x%2.png").arg(size.width()).arg(size.height())));
     }
 
     void verifyLogin_data() {

@@ -1,6 +1,6 @@
 // Signing in as a user does it: from the account tab, typing into the login screen, through the
 // picture-code card, and from the web pages' bridge; with the real keyring. Pictures of the login
-// screen and of the card go to VEXLO_SCREENSHOT_DIR (default: the test's working folder).
+// screen and of the card go to VEXLO_SCREENSHOT_DIR when it is set.
 #include "account/CallActivityView.h"
 #include "account/LoginSequence.h"
 #include "account/LoginViewController.h"
@@ -25,6 +25,7 @@
 #include "security/VXLockViewController.h"
 #include "shell/TKTabBarController.h"
 #include "support/SandboxProcess.h"
+#include "support/Screenshot.h"
 #include "support/TestSupport.h"
 #include "support/WebPage.h"
 #include "web/AccountViewController.h"
@@ -117,9 +118,8 @@ class WebLoginTest : public QObject {
 
     void saveShot(const QString& name) {
         const QSize size = platform::AppWindow::screenSize();
-        const QString dir = qEnvironmentVariable("VEXLO_SCREENSHOT_DIR", QDir::currentPath());
-        const QString file = QStringLiteral("%1/%2-%3x%4.png").arg(dir, name).arg(size.width()).arg(size.height());
-        QVERIFY(m_window->grab().toImage().save(file));
+        const QString file = QStringLiteral("%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height());
+        QVERIFY(test::saveScreenshot(m_window, file));
     }
 
 private slots:

@@ -1,5 +1,5 @@
 // The account and help tabs rendering the sandbox's pages, as a user sees them. The pictures go to
-// VEXLO_SCREENSHOT_DIR (default: the test's working folder) for a person to look at.
+// VEXLO_SCREENSHOT_DIR when it is set for a person to look at.
 #include "base/session/UserInfoModel.h"
 #include "base/uikit/ShowTipManager.h"
 #include "platform/core/SecureStore.h"
@@ -9,6 +9,7 @@
 #include "platform/web/WebView.h"
 #include "shell/TKTabBarController.h"
 #include "support/SandboxProcess.h"
+#include "support/Screenshot.h"
 #include "support/TestSupport.h"
 #include "support/WebPage.h"
 #include "web/WebViewController.h"
@@ -72,8 +73,7 @@ private slots:
             return colours.size() > 3;
         };
         QVERIFY2(test::waitUntil(painted, 20000), "the page area is blank");
-        const QString dir = qEnvironmentVariable("VEXLO_SCREENSHOT_DIR", QDir::currentPath());
-        QVERIFY(shot.save(dir + QLatin1Char('/') + file));
+        QVERIFY(test::saveScreenshot(shot, file));
         window.setRootViewController(nullptr);
         // The released tab bar goes on the next turn of the event loop, while the app still exists.
         test::drainPostedEvents();

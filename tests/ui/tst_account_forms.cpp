@@ -1,7 +1,7 @@
 // The registration, reset and SMS-code login screens without a network: which lengths and phone
 // numbers turn their buttons on (touches and colours), typed as a user types, the reset screen's eye
-// button, and pictures of the three screens at 375x667 and 320x480 (to VEXLO_SCREENSHOT_DIR, default
-// the test's working folder).
+// button, and pictures of the three screens at 375x667 and 320x480 (to VEXLO_SCREENSHOT_DIR when it is
+// set).
 #include "account/AccountFormKit.h"
 #include "account/ConformCodeLoginViewController.h"
 #include "account/ForgotPasswordViewController.h"
@@ -12,6 +12,7 @@
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PhoneWindow.h"
+#include "support/Screenshot.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -308,11 +309,9 @@ private slots:
         qputenv("VEXLO_SCREEN_SIZE", size);
         init();
         QCOMPARE(m_window->size(), platform::AppWindow::screenSize());
-        const QString dir = qEnvironmentVariable("VEXLO_SCREENSHOT_DIR", QDir::currentPath());
         const auto shoot = [&](const char* name) {
-            const QString file =
-                QStringLiteral("%1/%2-%3.png").arg(dir, QLatin1String(name), QString::fromLatin1(size));
-            QVERIFY(m_window->grab().save(file));
+            const QString file = QStringLiteral("%1-%2.png").arg(QLatin1String(name), QString::fromLatin1(size));
+            QVERIFY(test::saveScreenshot(m_window, file));
         };
         auto* registration = open<RegisterViewController>();
         type(registration->mobileNumber, kPhone);

@@ -12,6 +12,7 @@
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/PhotoLibrary.h"
 #include "support/PhotoFolder.h"
+#include "support/Screenshot.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -319,7 +320,7 @@ private slots:
         tap(grid, 499);
         tap(grid, 498);
         QTRY_VERIFY(grid->visibleThumbnailsLoaded());
-        QVERIFY(m_window->grab().save(QStringLiteral("/work/helpers/shots/picker.png")));
+        QVERIFY(test::saveScreenshot(m_window, QStringLiteral("picker.png")));
 
         // Scrolling to the top re-binds the same few rows instead of making new ones.
         grid->tableView()->verticalScrollBar()->setValue(0);
