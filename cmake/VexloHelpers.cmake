@@ -1,3 +1,29 @@
+# Precompiled headers: the Qt and standard headers nearly every file includes, parsed once per
+# target (once per test layer for the test programs) instead of once per file. A clean build on two
+# cores spent most of its time parsing them.
+set(VEXLO_PCH_CORE <QByteArray> <QCoreApplication> <QDateTime> <QHash> <QJsonArray> <QJsonDocument>
+    <QJsonObject> <QList> <QLoggingCategory> <QMap> <QObject> <QPointer> <QString> <QStringList> <QTimer> <QUrl>
+    <QVariant> <algorithm> <functional> <memory> <optional>)
+set(VEXLO_PCH_NETWORK ${VEXLO_PCH_CORE} <QNetworkAccessManager> <QNetworkReply> <QNetworkRequest>)
+set(VEXLO_PCH_UI ${VEXLO_PCH_NETWORK} <QApplication> <QColor> <QImage> <QLabel> <QLineEdit> <QMouseEvent>
+    <QPainter> <QPixmap> <QPushButton> <QScrollArea> <QWidget>)
+
+# kind: core (Qt Core only), network (+ Network), ui (+ Gui and Widgets); test adds QtTest.
+function(vexlo_precompile target kind)
+    cmake_parse_arguments(ARG "TEST" "" "" ${ARGN})
+    if(kind STREQUAL "ui")
+        set(headers ${VEXLO_PCH_UI})
+    elseif(kind STREQUAL "network")
+        set(headers ${VEXLO_PCH_NETWORK})
+    else()
+        set(headers ${VEXLO_PCH_CORE})
+    endif()
+    if(ARG_TEST)
+        list(APPEND headers <QtTest> <QSignalSpy>)
+    endif()
+    target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
 # Libraries collect every source file of their folders, so adding a class is adding its two files.
 function(vexlo_glob_sources out)
     set(files)
@@ -12,8 +38,16 @@ endfunction()
 # A test whose name contains "web", or that ENGINE_TESTS names, starts the web engine: it is labelled
 # "web" too, and the sanitizer run leaves it out (the engine's own code trips the sanitizers).
 function(vexlo_add_tests layer)
-    cmake_parse_arguments(ARG "" "" "LIBS;ENGINE_TESTS" ${ARGN})
+    cmake_parse_arguments(ARG "" "PCH" "LIBS;ENGINE_TESTS" ${ARGN})
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+    # One precompiled header for the layer, shared by its programs (they are built with one set of flags).
+    set(pch_holder ${layer}_pch)
+    set(pch_source ${CMAKE_CURRENT_BINARY_DIR}/${pch_holder}.cpp)
+    file(CONFIGURE OUTPUT ${pch_source} CONTENT "// Holds the precompiled header of the ${layer} tests.\n")
+    add_library(${pch_holder} OBJECT ${pch_source})
+    set_target_properties(${pch_holder} PROPERTIES AUTOMOC OFF)
+    target_link_libraries(${pch_holder} PRIVATE ${ARG_LIBS} vexlo_test_support Qt6::Test)
+    vexlo_precompile(${pch_holder} ${ARG_PCH} TEST)
     foreach(src IN LISTS tests)
         get_filename_component(name ${src} NAME_WE)
         set(engine OFF)
@@ -27,6 +61,8 @@ function(vexlo_add_tests layer)
         set(target ${layer}_${name})
         add_executable(${target} ${src})
         target_link_libraries(${target} PRIVATE ${ARG_LIBS} vexlo_test_support Qt6::Test)
+        target_precompile_headers(${target} REUSE_FROM ${pch_holder})
+        set_property(GLOBAL APPEND PROPERTY VEXLO_TEST_TARGETS ${target})
         add_test(NAME ${layer}/${name} COMMAND ${target})
         set(labels ${layer})
         if(engine)
@@ -41,7 +77,7 @@ endfunction()
 # PRIVATE_LIBS privately (their headers then stay out of every layer above).
 # While a folder set is still empty the library is an interface library, so later layers link alike.
 function(vexlo_library name)
-    cmake_parse_arguments(ARG "" "" "DIRS;LIBS;PRIVATE_LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "PCH" "DIRS;LIBS;PRIVATE_LIBS" ${ARGN})
     set(dirs)
     foreach(d IN LISTS ARG_DIRS)
         list(APPEND dirs ${PROJECT_SOURCE_DIR}/src/${d})
@@ -53,6 +89,9 @@ function(vexlo_library name)
         add_library(${name} STATIC ${sources})
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
         target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+        if(ARG_PCH)
+            vexlo_precompile(${name} ${ARG_PCH})
+        endif()
     else()
         add_library(${name} INTERFACE)
         target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)

@@ -223,7 +223,7 @@ private slots:
         QVERIFY(!m_about->view()->findChild<CallActivityView*>());
         // The whole list shows at once on a tall screen: 202 + 5 x 60.
         QCOMPARE(m_about->tableView()->height(), 502);
-        QVERIFY(test::saveScreenshot(m_window, QStringLiteral("about.png")));
+        QVERIFY(test::saveScreenshot(m_window.get(), QStringLiteral("about.png")));
     }
 };
 

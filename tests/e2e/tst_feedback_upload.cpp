@@ -186,7 +186,7 @@ private slots:
         QTRY_COMPARE(m_screen->photoView()->items().at(2)->contentImage().isNull(), false);
         m_clock.advance(2000); // the picker's tip goes
         QVERIFY(test::drainPostedEvents());
-        QVERIFY(test::saveScreenshot(m_window, QStringLiteral("feedback.png")));
+        QVERIFY(test::saveScreenshot(m_window.get(), QStringLiteral("feedback.png")));
 
         // A connection to the app host is open already, as in a running app: Qt then sends the three
         // uploads side by side instead of queueing them behind the first one's new connection.
@@ -307,7 +307,7 @@ private slots:
         if (card) {
             const QJsonObject req = QJsonDocument::fromJson(lastRecord().value("req").toString().toUtf8()).object();
             QCOMPARE(req, (QJsonObject{{"feedContent", QStringLiteral("只有文字")}}));
-            QVERIFY(test::saveScreenshot(m_window, QStringLiteral("feedback-received.png")));
+            QVERIFY(test::saveScreenshot(m_window.get(), QStringLiteral("feedback-received.png")));
         } else {
             QVERIFY(!overlay());
             QCOMPARE(tipTexts().count(tip), 1); // once, not twice

@@ -134,7 +134,7 @@ private slots:
 
     void screenshot() {
         const QSize size = platform::AppWindow::screenSize();
-        QVERIFY(test::saveScreenshot(m_window,
+        QVERIFY(test::saveScreenshot(m_window.get(),
                                      QStringLiteral("security-screen-%1x%2.png").arg(size.width()).arg(size.height())));
     }
 

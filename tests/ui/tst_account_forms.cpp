@@ -311,7 +311,7 @@ private slots:
         QCOMPARE(m_window->size(), platform::AppWindow::screenSize());
         const auto shoot = [&](const char* name) {
             const QString file = QStringLiteral("%1-%2.png").arg(QLatin1String(name), QString::fromLatin1(size));
-            QVERIFY(test::saveScreenshot(m_window, file));
+            QVERIFY(test::saveScreenshot(m_window.get(), file));
         };
         auto* registration = open<RegisterViewController>();
         type(registration->mobileNumber, kPhone);

@@ -320,7 +320,7 @@ private slots:
         tap(grid, 499);
         tap(grid, 498);
         QTRY_VERIFY(grid->visibleThumbnailsLoaded());
-        QVERIFY(test::saveScreenshot(m_window, QStringLiteral("picker.png")));
+        QVERIFY(test::saveScreenshot(m_window.get(), QStringLiteral("picker.png")));
 
         // Scrolling to the top re-binds the same few rows instead of making new ones.
         grid->tableView()->verticalScrollBar()->setValue(0);
