@@ -62,6 +62,10 @@ function(vexlo_add_tests layer)
         add_executable(${target} ${src})
         target_link_libraries(${target} PRIVATE ${ARG_LIBS} vexlo_test_support Qt6::Test)
         target_precompile_headers(${target} REUSE_FROM ${pch_holder})
+        # A test's moc output is included by its own file: the generated collection is empty and
+        # would only pay for loading the header.
+        set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                                    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
         set_property(GLOBAL APPEND PROPERTY VEXLO_TEST_TARGETS ${target})
         add_test(NAME ${layer}/${name} COMMAND ${target})
         set(labels ${layer})
