@@ -45,6 +45,8 @@ public:
         std::function<void()> effect;
     };
     Decision decideHTTPSURLMessage(const QString& url, WebViewController* webViewController);
+    // Whether the page of the web site at `url` is one the bridge acts on (rather than a plain page).
+    static bool hasPathAction(const QString& url);
 
     void goToFinancing();
     void goToAccount();
