@@ -154,7 +154,9 @@ bool fixedPaths(const httplib::Request& req, httplib::Response& res) {
     if (parts[1] == "framed" && parts.size() == 4 && hostName(parts[2])) {
         const std::string src =
             "https://" + std::string(hostName(parts[2])) + ":" + port(req) + "/trust/toplink/" + parts[3];
-        const std::string to = parts[3] == "page" ? "/trust/landed" : bridgeTarget(req, parts[3]);
+        const std::string to = parts[3] == "page"   ? "/trust/landed"
+                               : parts[3] == "help" ? "/help/help-center"
+                                                    : bridgeTarget(req, parts[3]);
         res.set_content(page("<style>h1{display:none}</style>",
                              "<a id=\"top\" href=\"" + html(to) + "\" style=\"display:block;height:60px\">top</a>" +
                                  "<iframe id=\"frame\" onload=\"document.title = 'frame loaded'\" src=\"" + html(src) +

@@ -15,7 +15,7 @@ namespace vexlo::sandbox {
 //                              (own, other, lookalike)
 //   /trust/framed/HOST/TARGET  a page whose frame of HOST is one link moving the whole page (id
 //                              "frame"), above it the page's own link (id "top") to TARGET or, for
-//                              "page", to /trust/landed
+//                              "page", to /trust/landed, for "help" to /help/help-center
 //   /trust/inframe/HOST/HOW/TARGET  an own page holding the attack page of HOST in a frame
 //   /trust/roundtrip           a link (id "go") to own -> 302 -> other -> 302 -> /trust/landed
 //   /trust/query/link          a link (id "go") to /trust/query/page?q=a%26b%23c&n=1&p=%2B

@@ -124,19 +124,14 @@ QString siteMessage(const QString& url) {
 
 } // namespace
 
-bool JSInteractionClass::hasPathAction(const QString& url) {
-    static const QStringList kActionPaths = {QStringLiteral("cfloanmoney/show"),
-                                             QStringLiteral("cfregularinvestproduct/list"),
-                                             QString(),
-                                             QStringLiteral("vrealname"),
-                                             QStringLiteral("help/help-center"),
-                                             QStringLiteral("cfconsumeraccount/showzichan"),
-                                             QStringLiteral("cfconsumeraccount/recharge"),
-                                             QStringLiteral("changehvid"),
-                                             QStringLiteral("login"),
-                                             QStringLiteral("register")};
-    const QString path = BridgeUrlParser::parse(siteMessage(url)).value(BridgeUrlParser::actionKey());
-    return kActionPaths.contains(path);
+bool JSInteractionClass::pathReplacesLoad(const QString& url) {
+    static const QStringList kPaths = {QStringLiteral("cfloanmoney/show"),
+                                       QStringLiteral("cfregularinvestproduct/list"),
+                                       QString(),
+                                       QStringLiteral("vrealname"),
+                                       QStringLiteral("login"),
+                                       QStringLiteral("register")};
+    return kPaths.contains(BridgeUrlParser::parse(siteMessage(url)).value(BridgeUrlParser::actionKey()));
 }
 
 JSInteractionClass::Decision JSInteractionClass::decideHTTPSURLMessage(const QString& url,

@@ -405,41 +405,42 @@ bool WebViewController::shouldStartLoad(const platform::WebNavigation& navigatio
         return true;
     if (!bridge && url.contains(QLatin1String("backscript?")))
         return true;
-    if (!trusted) {
-        // A plain page of the site loads whoever asked for it; the site's actions do not run.
-        if (bridge || JSInteractionClass::hasPathAction(url)) {
-            qCInfo(lcWebContainer) << "bridge refused for a page outside the service";
+    // A page of the site loads whoever asked for it, as a plain page: the site's actions do not run
+    // (those that take the place of the page refuse it).
+    if (!trusted && (bridge || JSInteractionClass::pathReplacesLoad(url))) {
+        qCInfo(lcWebContainer) << "bridge refused for a page outside the service";
+        return false;
+    }
+    QPointer<WebViewController> self(this);
+    if (trusted) {
+        const std::shared_ptr<JSInteractionClass> interaction =
+            JSInteractionClass::JSInteractionClassWithController(this);
+        interaction->delegate = this;
+        interaction->webview = m_webView;
+        m_interaction = interaction;
+
+        // Actions run once the engine has its answer: they may pop or free this container.
+        if (bridge) {
+            platform::MainQueue::post(
+                [self, interaction, url] {
+                    if (self)
+                        interaction->transactionWithURLMessage(url, interaction->webview, QString());
+                },
+                this);
             return false;
         }
+        const JSInteractionClass::Decision decision = interaction->decideHTTPSURLMessage(url, this);
+        if (decision.effect) {
+            platform::MainQueue::post(
+                [self, effect = decision.effect] {
+                    if (self)
+                        effect();
+                },
+                this);
+        }
+        if (!decision.load)
+            return false;
     }
-
-    const std::shared_ptr<JSInteractionClass> interaction = JSInteractionClass::JSInteractionClassWithController(this);
-    interaction->delegate = this;
-    interaction->webview = m_webView;
-    m_interaction = interaction;
-
-    // Actions run once the engine has its answer: they may pop or free this container.
-    QPointer<WebViewController> self(this);
-    if (bridge) {
-        platform::MainQueue::post(
-            [self, interaction, url] {
-                if (self)
-                    interaction->transactionWithURLMessage(url, interaction->webview, QString());
-            },
-            this);
-        return false;
-    }
-    const JSInteractionClass::Decision decision = interaction->decideHTTPSURLMessage(url, this);
-    if (decision.effect) {
-        platform::MainQueue::post(
-            [self, effect = decision.effect] {
-                if (self)
-                    effect();
-            },
-            this);
-    }
-    if (!decision.load)
-        return false;
     m_URL = url;
     // Root containers open further pages of the site in new containers; a form submission stays
     // here so its data reaches the server.

@@ -207,22 +207,32 @@ private slots:
         QTest::addColumn<QString>("start"); // "typed" (the container's own load) or a page and its link
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("landing");
         const QString back = own("/trust/landed");
         const QString away = host("other.localhost", "/redirect?to=" + QUrl::toPercentEncoding(back));
         QTest::newRow("own -> outside -> own redirects, typed")
             << "typed"
-            << "/redirect?to=" + QString::fromLatin1(QUrl::toPercentEncoding(away)) << "";
+            << "/redirect?to=" + QString::fromLatin1(QUrl::toPercentEncoding(away)) << ""
+            << "/trust/landed";
         QTest::newRow("own -> outside -> own redirects, by link") << "page"
                                                                   << "/trust/roundtrip"
-                                                                  << "go";
+                                                                  << "go"
+                                                                  << "/trust/landed";
         QTest::newRow("own link beside an outside frame") << "page"
                                                           << "/trust/framed/other/page"
-                                                          << "top";
+                                                          << "top"
+                                                          << "/trust/landed";
+        // Who clicked is not known for a page of the site: the page loads, its tab switch does not run.
+        QTest::newRow("own tab page link beside an outside frame") << "page"
+                                                                   << "/trust/framed/other/help"
+                                                                   << "top"
+                                                                   << "/help/help-center";
     }
     void plainOwnPagesLoad() {
         QFETCH(QString, start);
         QFETCH(QString, path);
         QFETCH(QString, link);
+        QFETCH(QString, landing);
 
         QPointer<WebViewController> container =
             WebViewController::openWebViewWithURL(own(path), stack(0)->topViewController());
@@ -233,13 +243,14 @@ private slots:
                 QTRY_COMPARE_WITH_TIMEOUT(container->webView()->title(), QString("frame loaded"), kLoadMs);
             QVERIFY(test::clickElement(container->webView(), link));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(container->webView()->url().path(), QString("/trust/landed"), kLoadMs);
-        QTRY_COMPARE_WITH_TIMEOUT(container->webView()->title(), QString("landed"), kLoadMs);
-        QVERIFY(!m_sandbox.requestsTo("/trust/landed").isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(container->webView()->url().path(), landing, kLoadMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!container->webView()->isLoading(), kLoadMs);
+        QVERIFY(!m_sandbox.requestsTo(landing).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!container->isFirstRequest(), kLoadMs);
         QTRY_VERIFY_WITH_TIMEOUT(!platform::viewWithTag(container->view(), ShowTipManager::kLoadingViewTag), kLoadMs);
         QCOMPARE(ticket(), m_ticket);
         QCOMPARE(stack(0)->topViewController(), container.data());
+        QCOMPARE(m_tabs->selectedIndex(), 0);
     }
 };
 
