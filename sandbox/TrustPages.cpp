@@ -154,9 +154,20 @@ bool fixedPaths(const httplib::Request& req, httplib::Response& res) {
     if (parts[1] == "framed" && parts.size() == 4 && hostName(parts[2])) {
         const std::string src =
             "https://" + std::string(hostName(parts[2])) + ":" + port(req) + "/trust/toplink/" + parts[3];
-        res.set_content(page("", "<iframe id=\"frame\" onload=\"document.title = 'frame loaded'\" src=\"" + html(src) +
-                                     "\" width=\"300\" height=\"200\"></iframe>"),
+        const std::string to = parts[3] == "page"   ? "/trust/landed"
+                               : parts[3] == "help" ? "/help/help-center"
+                                                    : bridgeTarget(req, parts[3]);
+        res.set_content(page("<style>h1{display:none}</style>",
+                             "<a id=\"top\" href=\"" + html(to) + "\" style=\"display:block;height:60px\">top</a>" +
+                                 "<iframe id=\"frame\" onload=\"document.title = 'frame loaded'\" src=\"" + html(src) +
+                                 "\" width=\"300\" height=\"200\"></iframe>"),
                         kHtml);
+        return true;
+    }
+    if (parts[1] == "inframe" && parts.size() == 5 && hostName(parts[2])) {
+        const std::string src =
+            "https://" + std::string(hostName(parts[2])) + ":" + port(req) + "/trust/at/" + parts[3] + "/" + parts[4];
+        res.set_content(page("", "<iframe src=\"" + html(src) + "\" width=\"300\" height=\"200\"></iframe>"), kHtml);
         return true;
     }
     if (parts[1] == "toplink" && parts.size() == 3) {
@@ -190,6 +201,39 @@ bool TrustPages::handle(const httplib::Request& req, httplib::Response& res) {
     }
     if (req.path == "/trust/answered") {
         res.set_content("answered", "text/plain");
+        return true;
+    }
+    if (req.path == "/trust/landed") {
+        res.set_content("<!DOCTYPE html><html><head><title>landed</title></head><body>landed</body></html>", kHtml);
+        return true;
+    }
+    if (req.path == "/trust/roundtrip") {
+        // A payment-style round trip: this host, then an outside one, then back here, by redirects.
+        const std::string back = "https://www.vexlo.localhost:" + port(req) + "/trust/landed";
+        const std::string away = "https://other.localhost:" + port(req) +
+                                 "/redirect?to=" + QUrl::toPercentEncoding(QString::fromStdString(back)).toStdString();
+        const std::string start = "/redirect?to=" + QUrl::toPercentEncoding(QString::fromStdString(away)).toStdString();
+        res.set_content(page("<style>body{margin:0}h1{display:none}</style>",
+                             "<a id=\"go\" href=\"" + html(start) + "\" style=\"display:block;height:100vh\">go</a>"),
+                        kHtml);
+        return true;
+    }
+    if (req.path == "/trust/query/link") {
+        // Query values that decoding would break: "&" and "#" inside a value, and a plus.
+        res.set_content(page("<style>body{margin:0}h1{display:none}</style>",
+                             "<a id=\"go\" href=\"/trust/query/page?q=a%26b%23c&amp;n=1&amp;p=%2B\""
+                             " style=\"display:block;height:100vh\">go</a>"),
+                        kHtml);
+        return true;
+    }
+    if (req.path == "/trust/query/page") {
+        res.set_content("<!DOCTYPE html><html><head><title>query</title></head><body>query</body></html>", kHtml);
+        return true;
+    }
+    if (req.path == "/trust/cache/item") {
+        // Kept by any cache for an hour: only emptying the cache removes it.
+        res.set_header("Cache-Control", "public, max-age=3600");
+        res.set_content("cached", "text/plain");
         return true;
     }
     return false;

@@ -13,7 +13,13 @@ namespace vexlo::sandbox {
 //                              HOW (see TrustPages.cpp)
 //   /trust/via/link|redirect/HOST/HOW/TARGET  a link (id "go") or a redirect to that page on HOST
 //                              (own, other, lookalike)
-//   /trust/framed/HOST/TARGET  a page whose frame of HOST is one link moving the whole page
+//   /trust/framed/HOST/TARGET  a page whose frame of HOST is one link moving the whole page (id
+//                              "frame"), above it the page's own link (id "top") to TARGET or, for
+//                              "page", to /trust/landed, for "help" to /help/help-center
+//   /trust/inframe/HOST/HOW/TARGET  an own page holding the attack page of HOST in a frame
+//   /trust/roundtrip           a link (id "go") to own -> 302 -> other -> 302 -> /trust/landed
+//   /trust/query/link          a link (id "go") to /trust/query/page?q=a%26b%23c&n=1&p=%2B
+//   /trust/cache/item          text any cache may keep for an hour
 //   /redirect?to=…[&status=…]  a redirect (302 unless 301/303/307/308 is asked) to `to`
 // A bridge callback named "answered" lands in the request log as /trust/answered.
 class TrustPages {

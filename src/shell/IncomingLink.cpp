@@ -1,12 +1,13 @@
 #include "IncomingLink.h"
 
 #include "platform/core/AppConfig.h"
+#include "web/WebViewController.h"
 
 namespace vexlo {
 
 QUrl IncomingLink::decoded(const QString& pageUrl) {
-    // The container percent-decodes the address once before loading it (openWebViewWithURL).
-    return QUrl(QString::fromUtf8(QByteArray::fromPercentEncoding(pageUrl.toUtf8())), QUrl::StrictMode);
+    // Judged as the container will load it.
+    return QUrl(WebViewController::pageAddress(pageUrl), QUrl::StrictMode);
 }
 
 IncomingLink::Route IncomingLink::route(const QString& pageUrl) {

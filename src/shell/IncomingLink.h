@@ -14,7 +14,7 @@ public:
 
     // `pageUrl` as it arrived (percent-encoded or not); it is judged as the container would load it.
     static Route route(const QString& pageUrl);
-    // The address as the container and the browser get it: percent-decoded once.
+    // The address as the container and the browser get it (WebViewController::pageAddress).
     static QUrl decoded(const QString& pageUrl);
 };
 

@@ -109,15 +109,34 @@ bool JSInteractionClass::transactionWithHTTPSURLMessage(const QString& url, WebV
     return decision.load;
 }
 
-JSInteractionClass::Decision JSInteractionClass::decideHTTPSURLMessage(const QString& url,
-                                                                       WebViewController* webViewController) {
+namespace {
+
+// The site-path message of a web site URL: the web base + "/" removed, the query kept.
+QString siteMessage(const QString& url) {
     const QString base = platform::AppConfig::webBaseUrl() + QLatin1Char('/');
     const QStringList parts = url.split(QLatin1Char('?'));
     QString message = parts.first();
     message.remove(base);
     for (qsizetype i = 1; i < parts.size(); ++i)
         message += QLatin1Char('?') + parts.at(i);
-    parseURL(message);
+    return message;
+}
+
+} // namespace
+
+bool JSInteractionClass::pathReplacesLoad(const QString& url) {
+    static const QStringList kPaths = {QStringLiteral("cfloanmoney/show"),
+                                       QStringLiteral("cfregularinvestproduct/list"),
+                                       QString(),
+                                       QStringLiteral("vrealname"),
+                                       QStringLiteral("login"),
+                                       QStringLiteral("register")};
+    return kPaths.contains(BridgeUrlParser::parse(siteMessage(url)).value(BridgeUrlParser::actionKey()));
+}
+
+JSInteractionClass::Decision JSInteractionClass::decideHTTPSURLMessage(const QString& url,
+                                                                       WebViewController* webViewController) {
+    parseURL(siteMessage(url));
     const QString path = action();
     QPointer<WebViewController> container(webViewController);
 

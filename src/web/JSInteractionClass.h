@@ -45,6 +45,9 @@ public:
         std::function<void()> effect;
     };
     Decision decideHTTPSURLMessage(const QString& url, WebViewController* webViewController);
+    // Whether the page of the web site at `url` is one whose action takes the place of loading it
+    // (the home paths, "vrealname", "login", "register").
+    static bool pathReplacesLoad(const QString& url);
 
     void goToFinancing();
     void goToAccount();

@@ -60,12 +60,23 @@ WebViewController::WebViewController(QObject* parent) : platform::ViewController
 WebViewController::~WebViewController() {
     if (m_barBackButton)
         delete m_barBackButton.data();
+    // The view may outlive this container for a moment: nothing of it asks here any more.
+    if (m_webView)
+        m_webView->setNavigationDecider([](const platform::WebNavigation&) { return false; });
+}
+
+QString WebViewController::pageAddress(const QString& url) {
+    // Decoding a whole address would turn its query's "%26" into a separator and "%2B" into a space.
+    if (url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ||
+        url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
+        return url;
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(url.toUtf8()));
 }
 
 WebViewController* WebViewController::openWebViewWithURL(const QString& url, platform::ViewController* target) {
     if (url.isEmpty())
         return nullptr;
-    const QString decoded = QString::fromUtf8(QByteArray::fromPercentEncoding(url.toUtf8()));
+    const QString decoded = pageAddress(url);
     if (!isWebUrl(QUrl(decoded))) {
         qCWarning(lcWebContainer) << "not opened, not a web address";
         return nullptr;
@@ -119,6 +130,12 @@ QWidget* WebViewController::loadView() {
     connect(webView, &platform::WebView::loadFinished, this, [this] { webViewDidFinishLoad(); });
     connect(webView, &platform::WebView::loadFailed, this,
             [this](const platform::WebLoadError& error) { didFailLoadWithError(error); });
+    // A refused navigation of the top frame never loads and is never reported as failed: the page
+    // before it stays, and so must not stay behind the loading overlay.
+    connect(webView, &platform::WebView::navigationDecided, this, [this](const QUrl&, bool isMainFrame, bool accepted) {
+        if (isMainFrame && !accepted)
+            ShowTipManager::hideLoadingAsynInCurrentView(view());
+    });
     return root;
 }
 
@@ -376,54 +393,53 @@ bool WebViewController::shouldStartLoad(const platform::WebNavigation& navigatio
     const bool bridge = url.startsWith(platform::WebBridgeScheme::prefix(), Qt::CaseInsensitive);
     const bool site = isSiteUrl(url);
 
-    // Frames never reach the bridge and never change the container's page.
-    if (!navigation.isMainFrame)
-        return !bridge;
-    if (!bridge && !site)
-        return true;
-    if (url.contains(QLatin1String("backscript?")))
-        return true;
-
-    // Only the application itself, or pages of the service's own that are on show or loading (after
-    // every redirect, with all their frames), may drive the bridge.
+    // The trust protects what the bridge does, not what loads: the application itself, or an own
+    // https page on top whose own https document sent the message (the engine names the sender of
+    // bridge messages; for a page of the site, every document that may have started it counts, and
+    // a redirect's every hop).
     const bool trusted =
         navigation.byApplication || (!navigation.initiators.isEmpty() &&
                                      std::all_of(navigation.initiators.cbegin(), navigation.initiators.cend(),
                                                  [](const QUrl& initiator) { return isTrustedInitiator(initiator); }));
-    if (!trusted) {
+    if (!bridge && (!site || !navigation.isMainFrame))
+        return true;
+    if (!bridge && url.contains(QLatin1String("backscript?")))
+        return true;
+    // A page of the site loads whoever asked for it, as a plain page: the site's actions do not run
+    // (those that take the place of the page refuse it).
+    if (!trusted && (bridge || JSInteractionClass::pathReplacesLoad(url))) {
         qCInfo(lcWebContainer) << "bridge refused for a page outside the service";
         return false;
     }
-
-    const std::shared_ptr<JSInteractionClass> interaction = JSInteractionClass::JSInteractionClassWithController(this);
-    interaction->delegate = this;
-    interaction->webview = m_webView;
-    m_interaction = interaction;
-
-    // Actions run once the engine has its answer: they may pop or free this container.
     QPointer<WebViewController> self(this);
-    if (bridge) {
-        platform::MainQueue::post(
-            [self, interaction, url] {
-                if (self)
-                    interaction->transactionWithURLMessage(url, interaction->webview, QString());
-            },
-            this);
-        return false;
-    }
-    const JSInteractionClass::Decision decision = interaction->decideHTTPSURLMessage(url, this);
-    if (decision.effect) {
-        platform::MainQueue::post(
-            [self, effect = decision.effect] {
-                if (self)
-                    effect();
-            },
-            this);
-    }
-    if (!decision.load) {
-        if (navigation.byApplication && navigation.type == platform::WebNavigationType::Typed)
-            ShowTipManager::hideLoadingAsynInCurrentView(view());
-        return false;
+    if (trusted) {
+        const std::shared_ptr<JSInteractionClass> interaction =
+            JSInteractionClass::JSInteractionClassWithController(this);
+        interaction->delegate = this;
+        interaction->webview = m_webView;
+        m_interaction = interaction;
+
+        // Actions run once the engine has its answer: they may pop or free this container.
+        if (bridge) {
+            platform::MainQueue::post(
+                [self, interaction, url] {
+                    if (self)
+                        interaction->transactionWithURLMessage(url, interaction->webview, QString());
+                },
+                this);
+            return false;
+        }
+        const JSInteractionClass::Decision decision = interaction->decideHTTPSURLMessage(url, this);
+        if (decision.effect) {
+            platform::MainQueue::post(
+                [self, effect = decision.effect] {
+                    if (self)
+                        effect();
+                },
+                this);
+        }
+        if (!decision.load)
+            return false;
     }
     m_URL = url;
     // Root containers open further pages of the site in new containers; a form submission stays

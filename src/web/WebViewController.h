@@ -30,7 +30,12 @@ public:
     explicit WebViewController(QObject* parent = nullptr);
     ~WebViewController() override;
 
-    // A new container for the (percent-decoded) URL: pushed without animation on the target's
+    // The address a container loads for `url`: a whole web address exactly as given (its query is the
+    // page's own: "%26" and "%2B" must reach the server as they are); an address sent percent-encoded
+    // as a whole ("https%3A%2F%2F…") decoded once.
+    static QString pageAddress(const QString& url);
+
+    // A new container for the URL (see pageAddress): pushed without animation on the target's
     // navigation stack, else presented from the target in a new navigation controller, animated.
     // Nothing for an empty or non-web URL. A "changehvid" page gives a container that is never shown:
     // it is deleted once control returns to the event loop.

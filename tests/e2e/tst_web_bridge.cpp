@@ -175,18 +175,21 @@ private slots:
         QVERIFY(m_sandbox.requestsTo("/cfloanmoney/show").isEmpty());
     }
 
-    void refusedFromAFrame() {
-        WebViewController* page = openOn(1, site("/bridge/"));
-        QVERIFY(page);
+    // An own frame of an own page uses the bridge as the page does (what an outside frame tries is
+    // refused: tst_web_bridge_trust); a frame's own page never becomes the container's.
+    void ownFrameUsesTheBridge() {
+        QPointer<WebViewController> page = openOn(1, site("/bridge/"));
+        QVERIFY(waitLoaded(page));
         const QString before = page->URL();
-        evaluate(page->webView(), "frames[0].location.href = 'hvtillwick://logout'; 'ok'");
-        evaluate(page->webView(), "frames[0].location.href = 'hvtillwick://financing'; 'ok'");
         evaluate(page->webView(), "frames[0].location.href = '/help/faq/'; 'ok'");
         QTRY_VERIFY_WITH_TIMEOUT(!m_sandbox.requestsTo("/help/faq/").isEmpty(), kLoadMs);
-        QCOMPARE(ticket(), m_ticket);
-        QCOMPARE(m_tabs->selectedIndex(), 1);
         QCOMPARE(page->URL(), before);
-        QCOMPARE(stack(1)->topViewController(), page);
+        QCOMPARE(stack(1)->topViewController(), page.data());
+
+        evaluate(page->webView(), "frames[0].location.href = 'hvtillwick://financing'; 'ok'");
+        QTRY_COMPARE_WITH_TIMEOUT(m_tabs->selectedIndex(), 0, kLoadMs);
+        QCOMPARE(stack(1)->viewControllers().size(), 1);
+        QCOMPARE(ticket(), m_ticket);
     }
 
     void homePathsSelectTheHomeTabWithoutLoading() {

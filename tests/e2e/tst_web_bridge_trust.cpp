@@ -1,8 +1,12 @@
-// Who may drive the bridge: pages that try it by every means a page navigates, reached by a link from
-// an own page, typed, and through a redirect. Only https pages of the service's own hosts act; from
-// anywhere else the ticket stays, the container keeps its URL and no callback reaches the page.
+// Who may drive the bridge: pages and frames that try it by every means a page navigates, reached by
+// a link from an own page, typed, and through a redirect. Only https documents of the service's own
+// hosts, on an own https page, act; from anywhere else the ticket stays, the container keeps its URL
+// and no callback reaches the page. Plain pages of the service load whatever sits beside them or came
+// before them.
+#include "base/uikit/ShowTipManager.h"
 #include "platform/core/AppConfig.h"
 #include "platform/core/MainQueue.h"
+#include "platform/ui/ViewTags.h"
 #include "support/WebFixture.h"
 #include "web/JSInteractionClass.h"
 
@@ -99,6 +103,21 @@ private slots:
                                                                    << "frame-link"
                                                                    << "typed"
                                                                    << "logout" << false;
+        // An outside frame (an advertisement) does not take the page's own links with it.
+        QTest::newRow("own link beside an outside frame acts") << "other.localhost"
+                                                               << "page-link"
+                                                               << "typed"
+                                                               << "logout" << true;
+        // A frame's own navigation: an own frame uses the bridge as its page does, an outside one
+        // cannot (moving the page without a click the engine refuses by itself).
+        QTest::newRow("own frame script acts") << "www.vexlo.localhost"
+                                               << "inframe-script"
+                                               << "typed"
+                                               << "logout" << true;
+        QTest::newRow("outside frame script on an own page") << "other.localhost"
+                                                             << "inframe-script"
+                                                             << "typed"
+                                                             << "logout" << false;
         for (const QString reach : {"typed", "link", "redirect"}) {
             QTest::addRow("outside upper-case scheme %s", qPrintable(reach)) << "other.localhost"
                                                                              << "script" << reach << "LOGOUT" << false;
@@ -129,8 +148,10 @@ private slots:
         // Fixed paths: the sandbox builds every address itself, so nothing rides in a query.
         const QString key = host == "www.vexlo.localhost" ? "own" : host == "other.localhost" ? "other" : "lookalike";
         QString first;
-        if (how == "frame-link")
+        if (how == "frame-link" || how == "page-link")
             first = own(QStringLiteral("/trust/framed/%1/%2").arg(key, target));
+        else if (how.startsWith("inframe-"))
+            first = own(QStringLiteral("/trust/inframe/%1/%2/%3").arg(key, how.mid(8), target));
         else if (reach == "typed")
             first = m_sandbox.url(host, QStringLiteral("/trust/at/%1/%2").arg(how, target));
         else
@@ -144,16 +165,17 @@ private slots:
         if (reach == "link") {
             QTRY_VERIFY_WITH_TIMEOUT(!container->isFirstRequest(), kLoadMs);
             QVERIFY(test::clickElement(container->webView(), "go"));
-        } else if (how == "frame-link") {
+        } else if (how == "frame-link" || how == "page-link") {
             QTRY_VERIFY_WITH_TIMEOUT(!container->isFirstRequest(), kLoadMs);
             QTRY_COMPARE_WITH_TIMEOUT(container->webView()->title(), QString("frame loaded"), kLoadMs);
-            QVERIFY(test::clickElement(container->webView(), "frame"));
+            QVERIFY(test::clickElement(container->webView(), how == "frame-link" ? "frame" : "top"));
         }
 
-        // The engine has put the bridge's navigation to the container, and whatever it posted has run.
+        // The engine has put the bridge's navigation (of the page or of a frame) to the container, and
+        // whatever it posted has run.
         const auto reached = [&] {
             for (const QList<QVariant>& call : decided) {
-                if (call.at(1).toBool() && isTarget(call.at(0).toUrl(), to))
+                if (isTarget(call.at(0).toUrl(), to))
                     return true;
             }
             return false;
@@ -177,6 +199,58 @@ private slots:
         QCOMPARE(container->URL(), before);
         QVERIFY(m_sandbox.requestsTo("/trust/answered").isEmpty());
         QVERIFY(m_sandbox.requestsTo("/cfloanmoney/show").isEmpty());
+    }
+
+    // Plain pages of the service load whatever came before them or sits beside them, and the load
+    // ends with the page: no overlay left behind.
+    void plainOwnPagesLoad_data() {
+        QTest::addColumn<QString>("start"); // "typed" (the container's own load) or a page and its link
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("landing");
+        const QString back = own("/trust/landed");
+        const QString away = host("other.localhost", "/redirect?to=" + QUrl::toPercentEncoding(back));
+        QTest::newRow("own -> outside -> own redirects, typed")
+            << "typed"
+            << "/redirect?to=" + QString::fromLatin1(QUrl::toPercentEncoding(away)) << ""
+            << "/trust/landed";
+        QTest::newRow("own -> outside -> own redirects, by link") << "page"
+                                                                  << "/trust/roundtrip"
+                                                                  << "go"
+                                                                  << "/trust/landed";
+        QTest::newRow("own link beside an outside frame") << "page"
+                                                          << "/trust/framed/other/page"
+                                                          << "top"
+                                                          << "/trust/landed";
+        // Who clicked is not known for a page of the site: the page loads, its tab switch does not run.
+        QTest::newRow("own tab page link beside an outside frame") << "page"
+                                                                   << "/trust/framed/other/help"
+                                                                   << "top"
+                                                                   << "/help/help-center";
+    }
+    void plainOwnPagesLoad() {
+        QFETCH(QString, start);
+        QFETCH(QString, path);
+        QFETCH(QString, link);
+        QFETCH(QString, landing);
+
+        QPointer<WebViewController> container =
+            WebViewController::openWebViewWithURL(own(path), stack(0)->topViewController());
+        QVERIFY(container);
+        if (start == "page") {
+            QVERIFY(waitLoaded(container));
+            if (path.startsWith("/trust/framed/"))
+                QTRY_COMPARE_WITH_TIMEOUT(container->webView()->title(), QString("frame loaded"), kLoadMs);
+            QVERIFY(test::clickElement(container->webView(), link));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(container->webView()->url().path(), landing, kLoadMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!container->webView()->isLoading(), kLoadMs);
+        QVERIFY(!m_sandbox.requestsTo(landing).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!container->isFirstRequest(), kLoadMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!platform::viewWithTag(container->view(), ShowTipManager::kLoadingViewTag), kLoadMs);
+        QCOMPARE(ticket(), m_ticket);
+        QCOMPARE(stack(0)->topViewController(), container.data());
+        QCOMPARE(m_tabs->selectedIndex(), 0);
     }
 };
 

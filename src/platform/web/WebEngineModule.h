@@ -33,7 +33,9 @@ struct WebNavigation {
     QUrl requestedUrl;
     // Whatever may have started it when the application did not: every document that is on show or
     // being loaded in the view (after each redirect) and their frames; for a redirect, the addresses
-    // of its chain that answered with one. Never empty when byApplication is false.
+    // of its chain that answered with one. For a bridge message (of the page or of a frame) the
+    // engine names the sender: the top frame's documents and the origin of the document that sent
+    // it (and a redirect's chain). Never empty when byApplication is false.
     QList<QUrl> initiators;
 };
 

@@ -136,6 +136,10 @@ public:
         });
     }
 
+    // A bridge message that reached the scheme handler: `initiator` is the origin of the document
+    // that sent it, as the engine knows it.
+    void bridgeMessage(WebNavigation navigation, const QUrl& initiator);
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
@@ -175,6 +179,22 @@ void addUnique(QList<QUrl>& list, const QUrl& url) {
         list.append(url);
 }
 
+// Bridge messages on their way from a page's navigation to the scheme handler, which alone learns
+// which document sent them: a page's link and an outside frame's link to the same message look
+// alike until then.
+struct PendingMessage {
+    QUrl url;
+    QPointer<Page> page;
+    WebNavigation navigation;
+};
+QList<PendingMessage> g_pendingMessages;
+constexpr qsizetype kMaxPending = 16;
+
+template <typename T> void keepLast(QList<T>& list, qsizetype count) {
+    while (list.size() > count)
+        list.removeFirst();
+}
+
 } // namespace
 
 struct EngineWebView::Private {
@@ -195,6 +215,9 @@ struct EngineWebView::Private {
     // already may.
     QList<QUrl> document;
     QList<QUrl> loading;
+    // The same for the top frame alone.
+    QList<QUrl> topDocument;
+    QList<QUrl> topLoading;
     NavigationChain chain;
     // The application's own requests, so that they are told apart from a page's.
     QUrl requested;
@@ -211,14 +234,33 @@ struct EngineWebView::Private {
             addUnique(list, page->url());
         return list;
     }
+    QList<QUrl> topDocuments() const {
+        QList<QUrl> list = topDocument;
+        for (const QUrl& url : topLoading)
+            addUnique(list, url);
+        if (!page->url().isEmpty())
+            addUnique(list, page->url());
+        return list;
+    }
     void settle(bool succeeded) {
         if (succeeded && !loading.isEmpty())
             document.clear();
+        if (succeeded && !topLoading.isEmpty())
+            topDocument.clear();
         for (const QUrl& url : std::as_const(loading))
             addUnique(document, url);
-        if (!page->url().isEmpty())
+        for (const QUrl& url : std::as_const(topLoading))
+            addUnique(topDocument, url);
+        if (!page->url().isEmpty()) {
             addUnique(document, page->url());
+            addUnique(topDocument, page->url());
+        }
         loading.clear();
+        topLoading.clear();
+    }
+    void refuse(const QUrl& url) {
+        refused.append(url);
+        keepLast(refused, kMaxPending);
     }
 };
 
@@ -256,9 +298,16 @@ bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is
 
     bool accept = false;
     if (url.scheme().compare(g_bridgeScheme, Qt::CaseInsensitive) == 0) {
-        // Bridge messages never load; the decider may act on them.
-        d.host->decideNavigation(navigation);
-        accept = false;
+        // Bridge messages never load: the scheme handler ends every one of them. It is let go that
+        // far because only there does the engine tell which document sent it; the decider gets it
+        // then. The engine reports the ended navigation as aborted: no failure of ours.
+        if (navigation.byApplication)
+            return false;
+        g_pendingMessages.append({url, this, navigation});
+        keepLast(g_pendingMessages, kMaxPending);
+        if (isMainFrame)
+            d.refuse(url);
+        return true;
     } else if (!isWebScheme(url)) {
         // Frames may show about:blank/srcdoc documents; nothing else that is not the web loads.
         accept = !isMainFrame && url.scheme() == QLatin1String("about");
@@ -273,8 +322,10 @@ bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is
         d.chain.headers.clear();
         d.chain.hops.append(url);
         addUnique(d.loading, url);
+        addUnique(d.topLoading, url);
         // The engine reports the load it gives up as aborted: no failure of ours.
         d.refused.append(d.chain.hops);
+        keepLast(d.refused, kMaxPending);
         QPointer<Page> self(this);
         QMetaObject::invokeMethod(
             this,
@@ -308,16 +359,32 @@ bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is
                 d.chain = chain;
             }
             addUnique(d.loading, url);
+            addUnique(d.topLoading, url);
         } else {
-            d.refused.append(url);
-            while (d.refused.size() > 16)
-                d.refused.removeFirst();
+            d.refuse(url);
         }
     } else if (accept && isWebScheme(url)) {
         addUnique(d.loading, url);
     }
     d.host->navigationDecided(url, isMainFrame, accept);
     return accept;
+}
+
+void Page::bridgeMessage(WebNavigation navigation, const QUrl& initiator) {
+    EngineWebView::Private& d = *m_view->d;
+    // Acts only when the page on top and the document that sent it may: both go to the decider,
+    // with a redirect's chain.
+    QList<QUrl> initiators = d.topDocuments();
+    if (navigation.type == WebNavigationType::Redirect) {
+        for (const QUrl& url : std::as_const(navigation.initiators))
+            addUnique(initiators, url);
+    }
+    addUnique(initiators, initiator);
+    if (initiators.isEmpty())
+        initiators.append(QUrl());
+    navigation.initiators = initiators;
+    d.host->decideNavigation(navigation);
+    d.host->navigationDecided(navigation.url, navigation.isMainFrame, false);
 }
 
 namespace {
@@ -400,12 +467,26 @@ int phoneErrorCode(int engineDomain, int engineCode) {
     }
 }
 
-// Bridge URLs are messages, never documents: a load that gets this far (a sub-resource such as an
-// image pointing at the scheme) is denied.
-class RefusingSchemeHandler final : public QWebEngineUrlSchemeHandler {
+// Bridge URLs are messages, never documents. A page's navigation to one ends here, aborted (the
+// page stays as it was), and goes to its page with the origin that sent it; any other load (a
+// sub-resource such as an image pointing at the scheme) is denied.
+class BridgeSchemeHandler final : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-    void requestStarted(QWebEngineUrlRequestJob* job) override { job->fail(QWebEngineUrlRequestJob::RequestDenied); }
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        const QUrl url = job->requestUrl();
+        const QUrl initiator = job->initiator();
+        for (qsizetype i = g_pendingMessages.size() - 1; i >= 0; --i) {
+            if (g_pendingMessages.at(i).url != url)
+                continue;
+            const PendingMessage message = g_pendingMessages.takeAt(i);
+            job->fail(QWebEngineUrlRequestJob::RequestAborted);
+            if (message.page)
+                message.page->bridgeMessage(message.navigation, initiator);
+            return;
+        }
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    }
 };
 
 // With no origin given the engine takes the cookie's site from its domain and its Secure flag, so a
@@ -464,7 +545,7 @@ public:
                 return cookiesAllowed(request.origin, domain);
             });
         if (!profile->urlSchemeHandler(name))
-            profile->installUrlSchemeHandler(name, new RefusingSchemeHandler(profile));
+            profile->installUrlSchemeHandler(name, new BridgeSchemeHandler(profile));
     }
 
     WebViewBackend* createView(WebViewHost* host, QWidget* parent) override {
