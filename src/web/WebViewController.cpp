@@ -241,6 +241,7 @@ void WebViewController::viewWillDisappear(bool animated) {
     if (m_barBackButton)
         m_barBackButton->hide();
     platform::ViewController::viewWillDisappear(animated);
+    ++m_stopSerial;
     if (m_webView)
         m_webView->stopLoading();
 }
@@ -431,9 +432,12 @@ bool WebViewController::shouldStartLoad(const platform::WebNavigation& navigatio
         }
         const JSInteractionClass::Decision decision = interaction->decideHTTPSURLMessage(url, this);
         if (decision.effect) {
+            // A load stopped because its screen went (another tab chosen, a page pushed over it) takes
+            // its action along: the account tab's own reload would otherwise switch tabs and pop the
+            // stacks under the user once the engine, late on a busy machine, gets to it.
             platform::MainQueue::post(
-                [self, effect = decision.effect] {
-                    if (self)
+                [self, effect = decision.effect, serial = m_stopSerial] {
+                    if (self && self->m_stopSerial == serial)
                         effect();
                 },
                 this);

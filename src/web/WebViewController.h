@@ -106,6 +106,8 @@ private:
     QString m_URL;
     bool m_canBeRootVC = false;
     bool m_isFirstRequest = true;
+    // Counts the stops made when the screen goes; a page action decided before a stop is dropped.
+    quint64 m_stopSerial = 0;
     QPointer<QLabel> m_titleLabel;
     QMap<QString, QString> m_rightBarButtonShareDict;
     QUrl m_request;

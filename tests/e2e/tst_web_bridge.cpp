@@ -137,6 +137,25 @@ private slots:
         QVERIFY(!test::logHeader(log.last().toObject(), "Cookie").contains(m_ticket));
     }
 
+    // The account tab's own page switches to the account tab when its load is decided. On a busy
+    // machine the engine decides late: a user who has already gone to the home tab and opened a page
+    // there must keep it (this raced the log-out test's first page before).
+    void leftAccountTabKeepsTheHomeTabsPage() {
+        m_tabs->setSelectedIndex(1);
+        platform::WebNavigation own;
+        own.url = QUrl(site("/cfconsumeraccount/showzichan?nativepage=1"));
+        own.requestedUrl = own.url;
+        own.type = platform::WebNavigationType::Typed;
+        own.byApplication = true;
+        QVERIFY(m_account->shouldStartLoad(own));
+
+        WebViewController* page = openOn(0, site("/help/faq/"));
+        QVERIFY(page);
+        QVERIFY(test::drainPostedEvents());
+        QCOMPARE(m_tabs->selectedIndex(), 0);
+        QCOMPARE(stack(0)->topViewController(), page);
+    }
+
     void logoutWithoutCallbackGoesHome() {
         WebViewController* page = openOn(1, site("/bridge/"));
         QVERIFY(page);
