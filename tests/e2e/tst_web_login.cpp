@@ -119,7 +119,7 @@ class WebLoginTest : public QObject {
     void saveShot(const QString& name) {
         const QSize size = platform::AppWindow::screenSize();
         const QString file = QStringLiteral("%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height());
-        QVERIFY(test::saveScreenshot(m_window, file));
+        QVERIFY(test::saveScreenshot(m_window.get(), file));
     }
 
 private slots:
