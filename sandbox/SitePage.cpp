@@ -8,11 +8,13 @@ namespace vexlo::sandbox {
 
 void SitePage::send(httplib::Response& res, const std::string& title, const std::string& body,
                     const std::string& styleOrigin) {
-    res.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
-                    "content=\"width=device-width\"><title>" +
-                        title + "</title><link rel=\"stylesheet\" href=\"" + styleOrigin +
-                        "/css/site.css\"></head><body>" + body + "</body></html>",
-                    kHtml);
+    res.set_content(frame(title, "<link rel=\"stylesheet\" href=\"" + styleOrigin + "/css/site.css\">", body), kHtml);
+}
+
+std::string SitePage::frame(const std::string& title, const std::string& head, const std::string& body) {
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
+           "content=\"width=device-width\"><title>" +
+           title + "</title>" + head + "</head><body>" + body + "</body></html>";
 }
 
 std::string SitePage::escaped(const QJsonValue& value) {

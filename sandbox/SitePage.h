@@ -20,6 +20,8 @@ public:
     // own pages leave it empty).
     static void send(httplib::Response& res, const std::string& title, const std::string& body,
                      const std::string& styleOrigin = {});
+    // The page around `body`, with `head` (a style sheet link, a script) in its head.
+    static std::string frame(const std::string& title, const std::string& head, const std::string& body);
     // A text or a number as page text.
     static std::string escaped(const QJsonValue& value);
     static std::string escaped(const std::string& text);

@@ -143,7 +143,8 @@ void WebSite::webHome(httplib::Response& res) {
             escaped(data.value("cfloanmoneyCount")) + "</a><a class=\"other\" href=\"" +
             address(data.value("cfCreditorAccessUrl"), base) + "\">让利专区 " + escaped(data.value("cfCreditorCount")) +
             "</a>";
-    SitePage::send(res, "理财", body);
+    // Its own style in the page: the web home is timed against the native one, one request each.
+    res.set_content(SitePage::frame("理财", {}, body), kHtml);
 }
 
 bool WebSite::image(const std::string& path, httplib::Response& res) {
