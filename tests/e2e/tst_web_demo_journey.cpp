@@ -171,9 +171,13 @@ private slots:
         QVERIFY(!ticket.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(keyringTicket(), ticket, kWaitMs);
 
-        // Signed in, the same button opens the recharge page, which "关闭" leaves.
-        product = openFirstProduct();
-        QVERIFY(product);
+        // Signed in, the same button opens the recharge page, which "关闭" leaves. The page the login
+        // screen covered knows: closing the gesture screen reloads the page on top of the home tab.
+        QCOMPARE(stack(0)->topViewController(), product);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            test::evaluate(product->webView(), QStringLiteral("document.getElementById('buy').href"))
+                .endsWith(QLatin1String("/cfconsumeraccount/recharge")),
+            kWaitMs);
         QVERIFY(test::clickElement(product->webView(), QStringLiteral("buy")));
         QTRY_COMPARE_WITH_TIMEOUT(product->webView()->url().path(), QStringLiteral("/cfconsumeraccount/recharge"),
                                   kWaitMs);
