@@ -207,22 +207,28 @@ bool WebSite::staticFile(const std::string& path, httplib::Response& res) {
 void WebSite::assetPage(const httplib::Request& req, httplib::Response& res) {
     // Whose ticket cookie arrived, so a test sees the page was asked for with the right login.
     const auto phone = m_store.ticketOwner(AccountService::ticketOf(req));
+    // What a signed-out user sees; after "退出登录" the page turns into it without a new load.
+    const std::string signedOut = "<p class=\"note\">登录后查看资产、充值和账户设置。</p>"
+                                  "<a id=\"login\" class=\"buy\" href=\"hvtillwick://login\">登录</a>"
+                                  "<ul class=\"rows links\"><li><a id=\"register\" "
+                                  "href=\"hvtillwick://register\">注册</a></li>"
+                                  "<li><a id=\"aboutUs\" href=\"hvtillwick://jump/about\">关于我们</a></li></ul>";
     if (!phone) {
         SitePage::send(res, "我的资产",
-                       "<div class=\"head\"><h1>我的资产</h1><p id=\"owner\">未登录</p></div>"
-                       "<p class=\"note\">登录后查看资产、充值和账户设置。</p>"
-                       "<a id=\"login\" class=\"buy\" href=\"hvtillwick://login\">登录</a>"
-                       "<ul class=\"rows links\"><li><a id=\"register\" href=\"hvtillwick://register\">注册</a></li>"
-                       "<li><a id=\"about\" href=\"hvtillwick://jump/about\">关于我们</a></li></ul>");
+                       "<div class=\"head\"><h1>我的资产</h1><p id=\"owner\">未登录</p></div>" + signedOut);
         return;
     }
     // The bridge's callback after "退出登录": the app has cleared the ticket by then.
-    const char* const kLoggedOut =
-        "<script>function loggedOut() { document.getElementById('owner').textContent = '已退出登录'; }</script>";
+    const char* const kLoggedOut = "<script>function loggedOut() {"
+                                   " document.getElementById('owner').textContent = '已退出登录';"
+                                   " document.getElementById('money').hidden = true;"
+                                   " document.getElementById('account').hidden = true;"
+                                   " document.getElementById('signedOut').hidden = false; }</script>";
     SitePage::send(res, "我的资产",
                    std::string(kLoggedOut) + "<div class=\"head\"><h1>我的资产</h1><p id=\"owner\">" +
                        SitePage::escaped(*phone) +
-                       "</p><p class=\"rate\"><b id=\"balance\">12,345.67</b> 元</p><p>总资产</p></div>"
+                       "</p><div id=\"money\"><p class=\"rate\"><b id=\"balance\">12,345.67</b> 元</p><p>总资产</p>"
+                       "</div></div><div id=\"account\">"
                        "<ul class=\"rows links\">"
                        "<li><a id=\"detail\" href=\"/cfconsumeraccount/detail/\">资产明细</a></li>"
                        "<li><a id=\"recharge\" href=\"/cfconsumeraccount/recharge\">充值</a></li></ul>"
@@ -231,7 +237,9 @@ void WebSite::assetPage(const httplib::Request& req, httplib::Response& res) {
                        "<li><a id=\"about\" href=\"hvtillwick://jump/about\">关于我们</a></li>"
                        "<li><a id=\"feedback\" href=\"hvtillwick://jump/feedback\">意见反馈</a></li></ul>"
                        "<a id=\"logout\" class=\"buy plain\" "
-                       "href=\"hvtillwick://logout?params=%7B%22callback%22%3A%22loggedOut%22%7D\">退出登录</a>");
+                       "href=\"hvtillwick://logout?params=%7B%22callback%22%3A%22loggedOut%22%7D\">退出登录</a></div>"
+                       "<div id=\"signedOut\" hidden>" +
+                       signedOut + "</div>");
 }
 
 } // namespace vexlo::sandbox

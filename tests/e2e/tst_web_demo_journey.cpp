@@ -1,7 +1,7 @@
 // What the README's "Try it" walks, as a user does it, against a sandbox with the demo account and
 // the real keyring: a product's "立即购买" asks a signed-out user to log in; signed in with the demo
 // account it opens the recharge page with its "关闭"; "账户安全" on the asset page opens the security
-// screen.
+// screen; "退出登录" there signs out.
 #include "account/LoginSequence.h"
 #include "account/LoginViewController.h"
 #include "base/session/LockRecords.h"
@@ -174,10 +174,15 @@ private slots:
         // Signed in, the same button opens the recharge page, which "关闭" leaves. The page the login
         // screen covered knows: closing the gesture screen reloads the page on top of the home tab.
         QCOMPARE(stack(0)->topViewController(), product);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            test::evaluate(product->webView(), QStringLiteral("document.getElementById('buy').href"))
-                .endsWith(QLatin1String("/cfconsumeraccount/recharge")),
-            kWaitMs);
+        const auto settled = [&] {
+            return !product->webView()->isLoading() &&
+                   test::evaluate(product->webView(), QStringLiteral("document.getElementById('buy').href"))
+                       .endsWith(QLatin1String("/cfconsumeraccount/recharge"));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), kWaitMs);
+        // Whatever the sign-in still had queued has run: the tap below meets the page it checks.
+        QVERIFY(test::drainPostedEvents());
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), kWaitMs);
         QVERIFY(test::clickElement(product->webView(), QStringLiteral("buy")));
         QTRY_COMPARE_WITH_TIMEOUT(product->webView()->url().path(), QStringLiteral("/cfconsumeraccount/recharge"),
                                   kWaitMs);
@@ -199,6 +204,17 @@ private slots:
         QVERIFY(test::clickElement(account->webView(), QStringLiteral("pwdManage")));
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PwdManageViewController*>(stack(1)->topViewController()), kWaitMs);
         QCOMPARE(m_tabs->selectedIndex(), 1);
+
+        // "退出登录" signs out, and the page then offers "登录" (turned by its callback, or loaded again).
+        stack(1)->popToRootViewController(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!account->webView()->isLoading(), kWaitMs);
+        QVERIFY(test::clickElement(account->webView(), QStringLiteral("logout")));
+        QTRY_VERIFY_WITH_TIMEOUT(UserInfoModel::defaultUser()->userPPU().isEmpty(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            test::evaluate(account->webView(), QStringLiteral("String(document.getElementById('login') &&"
+                                                              " document.getElementById('login').getClientRects()"
+                                                              ".length)")),
+            QStringLiteral("1"), kWaitMs);
     }
 };
 
