@@ -4,11 +4,14 @@
 #include "FieldCipher.h"
 #include "FormFields.h"
 #include "PngImages.h"
+#include "SitePage.h"
 #include "Store.h"
 
 #include <httplib.h>
 
 #include <QJsonObject>
+
+#include <cstdio>
 
 namespace vexlo::sandbox {
 namespace {
@@ -26,6 +29,20 @@ bool passwordLengthOk(const std::string& password) {
 bool isPhone(const std::string& phone) {
     return phone.size() == 11 && phone[0] == '1' && phone.find_first_not_of("0123456789") == std::string::npos;
 }
+
+} // namespace
+
+const char* AccountService::purposeName(const std::string& codetype) {
+    if (codetype == kPurposeLogin)
+        return "SMS login";
+    if (codetype == kPurposeRegister)
+        return "registration";
+    if (codetype == kPurposeReset)
+        return "password reset";
+    return "unknown";
+}
+
+namespace {
 
 QString q(const char* text) {
     return QString::fromUtf8(text);
@@ -60,6 +77,10 @@ bool AccountService::handle(const httplib::Request& req, httplib::Response& res)
     }
     if (path == "/uimodifypassword/ui" && req.method == "GET") {
         modifyPasswordPage(req, res);
+        return true;
+    }
+    if (path == "/uimodifypassword/form" && req.method == "GET") {
+        modifyPasswordForm(req, res);
         return true;
     }
     if (req.method != "POST")
@@ -180,6 +201,10 @@ void AccountService::smsCode(const httplib::Request& req, httplib::Response& res
         m_smsLoginFailures.erase(phone);
     }
     const Store::SmsCode sms = m_store.issueSmsCode(phone, purpose);
+    // The sandbox's stand-in for the phone: a person trying the service reads the code here (or on
+    // /_sandbox/sms). These are codes of a local test service, never of a real account.
+    std::printf("SMS code for %s (%s): %s\n", phone.c_str(), purposeName(purpose), sms.code.c_str());
+    std::fflush(stdout);
     Envelope::send(res, 0, q("验证码已发送"), QJsonObject{{"tokencode", QString::fromStdString(sms.token)}});
 }
 
@@ -291,6 +316,20 @@ void AccountService::modifyPasswordPage(const httplib::Request& req, httplib::Re
         res, 0, q("成功"),
         QJsonObject{{"mobile", QString::fromStdString(*phone)},
                     {"url", QString::fromStdString(origin("passport.vexlo.localhost") + "/uimodifypassword/form")}});
+}
+
+void AccountService::modifyPasswordForm(const httplib::Request& req, httplib::Response& res) {
+    // Where "/uimodifypassword/ui" sends the signed-in user. A new password is set the way the app
+    // offers, with an SMS code ("忘记密码"), so no password travels as a plain form field here.
+    const auto phone = m_store.ticketOwner(ticketOf(req));
+    const std::string who = phone ? SitePage::escaped(*phone) : std::string("未登录");
+    SitePage::send(res, "修改登录密码",
+                   "<div class=\"head\"><h1>修改登录密码</h1><p id=\"owner\">" + who +
+                       "</p></div><div class=\"panel\"><p>在登录页点“忘记密码”，用短信验证码设置新的登录密码。"
+                       "沙盒的短信验证码显示在它的输出和 /_sandbox/sms 上。</p></div>"
+                       "<p class=\"note\"><a id=\"back\" href=\"" +
+                       webBase() + "/personalsafe\">返回安全中心</a></p>",
+                   webBase());
 }
 
 } // namespace vexlo::sandbox

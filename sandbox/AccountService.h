@@ -17,7 +17,8 @@ class Store;
 // with a new picture. A new password ("mobile/doreg", "mobile/resetpassword") has 6 to 16 characters (else 1).
 // A phone is sent kSmsCodesBeforePicture SMS codes per window without a picture code; after
 // kSmsLoginFailuresBeforePicture wrong SMS codes in a row its "mobile/login" answers 785 until an SMS code
-// is asked for with a right picture code. SMS codes are read only through the sandbox's test hooks.
+// is asked for with a right picture code. SMS codes are printed on standard output and shown by /_sandbox/sms, the
+// sandbox's phone.
 class AccountService : public Site {
 public:
     AccountService(Store& store, const FieldCipher& cipher, int port) : Site(port), m_store(store), m_cipher(cipher) {}
@@ -25,6 +26,8 @@ public:
 
     // The ticket as the "PPU" header, or as the "PPU" cookie that web pages carry.
     static std::string ticketOf(const httplib::Request& req);
+    // "SMS login", "registration" or "password reset" for a "codetype".
+    static const char* purposeName(const std::string& codetype);
     // Sets how many wrong passwords in a row the phone has behind it; 0 closes its picture-code gate.
     void setLoginFailures(const std::string& phone, int failures);
 
@@ -45,6 +48,7 @@ private:
     void validateTicket(const httplib::Request& req, httplib::Response& res);
     void picture(const httplib::Request& req, httplib::Response& res);
     void modifyPasswordPage(const httplib::Request& req, httplib::Response& res);
+    void modifyPasswordForm(const httplib::Request& req, httplib::Response& res);
 
     // The decrypted field, or empty when absent or not decryptable.
     std::string decrypted(const httplib::Request& req, const char* name) const;

@@ -12,6 +12,7 @@
 
 #include <httplib.h>
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -326,6 +327,8 @@ bool SandboxServer::hook(const httplib::Request& req, httplib::Response& res) {
                             {"pictures", urls}});
         }
         Envelope::sendJson(res, records);
+    } else if (path == "/_sandbox/sms" && req.method == "GET" && !req.has_param("phone")) {
+        smsPage(res);
     } else if (path == "/_sandbox/sms" && req.method == "GET") {
         const auto code = m_store.lastSmsCode(FormFields::value(req, "phone"));
         Envelope::sendJson(res, QJsonObject{{"code", code ? QJsonValue(QString::fromStdString(*code))
@@ -400,10 +403,39 @@ bool SandboxServer::hook(const httplib::Request& req, httplib::Response& res) {
 }
 
 void SandboxServer::seed() {
+    if (m_options.demoUser) {
+        // Back to the printed password at every start, so the README's steps hold after a reset.
+        if (!m_store.hasUser(kDemoPhone))
+            m_store.createUser(kDemoPhone, kDemoPassword);
+        else
+            m_store.setPassword(kDemoPhone, kDemoPassword);
+    }
     if (!m_store.record("home"))
         m_store.setRecord("home", Envelope::toText(HomeSeed::homeData()));
     if (!m_store.record("version"))
         m_store.setRecord("version", Envelope::toText(HomeSeed::versionRecord()));
+}
+
+void SandboxServer::smsPage(httplib::Response& res) {
+    constexpr int kShown = 20;
+    std::string rows;
+    for (const Store::SentSms& sms : m_store.recentSmsCodes(kShown)) {
+        const QString when = QDateTime::fromSecsSinceEpoch(sms.created).toString(QStringLiteral("HH:mm:ss"));
+        rows += "<tr><td>" + when.toStdString() + "</td><td>" +
+                QString::fromStdString(sms.phone).toHtmlEscaped().toStdString() + "</td><td>" +
+                AccountService::purposeName(sms.purpose) + "</td><td class=\"code\">" + sms.code + "</td></tr>";
+    }
+    if (rows.empty())
+        rows = "<tr><td colspan=\"4\">还没有发送过验证码</td></tr>";
+    res.set_content(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
+        "content=\"width=device-width\"><title>短信验证码</title><style>body{font-family:sans-serif;"
+        "margin:0;padding:10px 15px;color:#323232}h1{font-size:18px;color:#f62}table{border-collapse:"
+        "collapse;width:100%}td{padding:6px 4px;border-bottom:1px solid #f1f2f3}.code{font-weight:bold;"
+        "color:#f62}</style></head><body><h1>短信验证码</h1><p>沙盒不发短信：最近发出的验证码在这里，新的在上面。"
+        "</p><table>" +
+            rows + "</table></body></html>",
+        "text/html;charset=UTF-8");
 }
 
 } // namespace vexlo::sandbox

@@ -35,9 +35,15 @@ public:
         int port = 8443;        // 0: any free port
         int untrustedPort = -1; // -1: none; 0: any free port
         bool memory = false;    // the database in memory instead of stateDir/sandbox.db
+        bool demoUser = false;  // the demo account exists, with its printed password
         std::string privateKeyFile;
         std::string webDir;
     };
+
+    // The account a person trying the service signs in with (see README). Test runs in memory start
+    // without it unless they ask.
+    static constexpr const char* kDemoPhone = "13800138000";
+    static constexpr const char* kDemoPassword = "vexlo123";
 
     explicit SandboxServer(Options options);
     ~SandboxServer();
@@ -65,6 +71,8 @@ private:
     // Sleeps; false when the sandbox is stopping meanwhile.
     bool pause(std::chrono::milliseconds duration);
     void seed();
+    // The codes sent last, as a page a person reads in a browser.
+    void smsPage(httplib::Response& res);
 
     Options m_options;
     int m_port = -1;

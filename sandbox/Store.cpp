@@ -202,6 +202,16 @@ std::optional<std::string> Store::lastSmsCode(const std::string& phone) {
     return q.text(0);
 }
 
+std::vector<Store::SentSms> Store::recentSmsCodes(int limit) {
+    std::lock_guard lock(m_mutex);
+    Statement q(m_db, "SELECT phone, purpose, code, created FROM sms_codes ORDER BY id DESC LIMIT ?");
+    q.bind(std::int64_t(limit));
+    std::vector<SentSms> sent;
+    while (q.step() == SQLITE_ROW)
+        sent.push_back({q.text(0), q.text(1), q.text(2), q.integer(3)});
+    return sent;
+}
+
 bool Store::consumeSmsCode(const std::string& phone, const std::string& purpose, const std::string& code,
                            const std::string& token) {
     std::lock_guard lock(m_mutex);

@@ -43,6 +43,14 @@ public:
     // How many codes the phone was sent since the given Unix time.
     int smsCountSince(const std::string& phone, std::int64_t since);
     std::optional<std::string> lastSmsCode(const std::string& phone);
+    struct SentSms {
+        std::string phone;
+        std::string purpose;
+        std::string code;
+        std::int64_t created = 0;
+    };
+    // The codes sent last, newest first: what a person trying the service reads in place of a phone.
+    std::vector<SentSms> recentSmsCodes(int limit);
     // True when the code and token match an unused code of that phone and purpose, which is then used up.
     bool consumeSmsCode(const std::string& phone, const std::string& purpose, const std::string& code,
                         const std::string& token);

@@ -4,6 +4,7 @@
 #include "Envelope.h"
 #include "FormFields.h"
 #include "PngImages.h"
+#include "SitePage.h"
 #include "Store.h"
 #include "TrustPages.h"
 
@@ -20,7 +21,7 @@
 namespace vexlo::sandbox {
 namespace {
 
-const char* const kHtml = "text/html;charset=UTF-8";
+const char* const kHtml = SitePage::kHtml;
 
 std::string contentTypeOf(const std::filesystem::path& file) {
     static const std::map<std::string, std::string> kTypes = {
@@ -38,24 +39,12 @@ std::string contentTypeOf(const std::filesystem::path& file) {
     return it == kTypes.end() ? std::string("application/octet-stream") : it->second;
 }
 
-// Server data goes into the page as text, never as markup.
 std::string escaped(const QJsonValue& value) {
-    QString text;
-    if (value.isString())
-        text = value.toString();
-    else if (value.isDouble())
-        text = QString::number(value.toDouble(), 'g', 15);
-    return text.toHtmlEscaped().toStdString();
+    return SitePage::escaped(value);
 }
 
-// Only addresses of the web and app hosts' own scheme go into href and src.
 std::string address(const QJsonValue& value, const std::string& base) {
-    const QString text = value.toString();
-    if (text.startsWith(QLatin1String("https://")) || text.startsWith(QLatin1String("http://")))
-        return text.toHtmlEscaped().toStdString();
-    if (text.startsWith(QLatin1Char('/')))
-        return base + text.toHtmlEscaped().toStdString();
-    return "#";
+    return SitePage::address(value, base);
 }
 
 std::string productBlock(const QJsonObject& product, const std::string& base, const char* kind) {
@@ -76,7 +65,7 @@ std::string pictureType(const std::string& bytes) {
 } // namespace
 
 WebSite::WebSite(Store& store, int port, std::filesystem::path webDir)
-    : Site(port), m_store(store), m_webDir(std::move(webDir)) {}
+    : Site(port), m_store(store), m_webDir(std::move(webDir)), m_products(store, *this) {}
 
 bool WebSite::handle(const httplib::Request& req, httplib::Response& res) {
     const std::string& path = req.path;
@@ -87,9 +76,9 @@ bool WebSite::handle(const httplib::Request& req, httplib::Response& res) {
         return true;
     }
     if (path == "/") {
-        page(res, "vexlo",
-             "<h1>vexlo</h1><p>稳健理财，从这里开始。</p>"
-             "<p><a href=\"/help/security-mode\">安全保障</a></p>");
+        SitePage::send(res, "vexlo",
+                       "<h1>vexlo</h1><p>稳健理财，从这里开始。</p>"
+                       "<p><a href=\"/help/security-mode\">安全保障</a></p>");
         return true;
     }
     if (path == "/webhome") {
@@ -101,9 +90,13 @@ bool WebSite::handle(const httplib::Request& req, httplib::Response& res) {
         return true;
     }
     if (path == "/download") {
-        page(res, "下载新版本", "<h1>下载新版本</h1><p>新版本正在发布中。</p>");
+        SitePage::send(res, "下载新版本",
+                       "<h1>下载新版本</h1><p>新版本正在发布中。</p><p class=\"note\">桌面版随源码构建："
+                       "取得新版本后运行 scripts/run 即可。</p>");
         return true;
     }
+    if (m_products.handle(req, res))
+        return true;
     return image(path, res) || uploadedPicture(path, res) || staticFile(path, res);
 }
 
@@ -150,7 +143,8 @@ void WebSite::webHome(httplib::Response& res) {
             escaped(data.value("cfloanmoneyCount")) + "</a><a class=\"other\" href=\"" +
             address(data.value("cfCreditorAccessUrl"), base) + "\">让利专区 " + escaped(data.value("cfCreditorCount")) +
             "</a>";
-    page(res, "理财", body);
+    // Its own style in the page: the web home is timed against the native one, one request each.
+    res.set_content(SitePage::frame("理财", {}, body), kHtml);
 }
 
 bool WebSite::image(const std::string& path, httplib::Response& res) {
@@ -213,18 +207,39 @@ bool WebSite::staticFile(const std::string& path, httplib::Response& res) {
 void WebSite::assetPage(const httplib::Request& req, httplib::Response& res) {
     // Whose ticket cookie arrived, so a test sees the page was asked for with the right login.
     const auto phone = m_store.ticketOwner(AccountService::ticketOf(req));
-    const std::string who = phone ? "<p id=\"owner\">" + *phone + "</p>" : "<p id=\"owner\">未登录</p>";
-    page(res, "我的资产",
-         "<h1>我的资产</h1>" + who +
-             "<p>总资产 <b>12,345.67</b> 元</p><p><a id=\"detail\" href=\"/cfconsumeraccount/detail/\">资产明细</a></p>"
-             "<p><a id=\"recharge\" href=\"/cfconsumeraccount/recharge\">充值</a></p>");
-}
-
-void WebSite::page(httplib::Response& res, const std::string& title, const std::string& body) {
-    res.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
-                    "content=\"width=device-width\"><title>" +
-                        title + "</title></head><body>" + body + "</body></html>",
-                    kHtml);
+    // What a signed-out user sees; after "退出登录" the page turns into it without a new load.
+    const std::string signedOut = "<p class=\"note\">登录后查看资产、充值和账户设置。</p>"
+                                  "<a id=\"login\" class=\"buy\" href=\"hvtillwick://login\">登录</a>"
+                                  "<ul class=\"rows links\"><li><a id=\"register\" "
+                                  "href=\"hvtillwick://register\">注册</a></li>"
+                                  "<li><a id=\"aboutUs\" href=\"hvtillwick://jump/about\">关于我们</a></li></ul>";
+    if (!phone) {
+        SitePage::send(res, "我的资产",
+                       "<div class=\"head\"><h1>我的资产</h1><p id=\"owner\">未登录</p></div>" + signedOut);
+        return;
+    }
+    // The bridge's callback after "退出登录": the app has cleared the ticket by then.
+    const char* const kLoggedOut = "<script>function loggedOut() {"
+                                   " document.getElementById('owner').textContent = '已退出登录';"
+                                   " document.getElementById('money').hidden = true;"
+                                   " document.getElementById('account').hidden = true;"
+                                   " document.getElementById('signedOut').hidden = false; }</script>";
+    SitePage::send(res, "我的资产",
+                   std::string(kLoggedOut) + "<div class=\"head\"><h1>我的资产</h1><p id=\"owner\">" +
+                       SitePage::escaped(*phone) +
+                       "</p><div id=\"money\"><p class=\"rate\"><b id=\"balance\">12,345.67</b> 元</p><p>总资产</p>"
+                       "</div></div><div id=\"account\">"
+                       "<ul class=\"rows links\">"
+                       "<li><a id=\"detail\" href=\"/cfconsumeraccount/detail/\">资产明细</a></li>"
+                       "<li><a id=\"recharge\" href=\"/cfconsumeraccount/recharge\">充值</a></li></ul>"
+                       "<ul class=\"rows links\">"
+                       "<li><a id=\"pwdManage\" href=\"hvtillwick://jump/pwdManage\">账户安全</a></li>"
+                       "<li><a id=\"about\" href=\"hvtillwick://jump/about\">关于我们</a></li>"
+                       "<li><a id=\"feedback\" href=\"hvtillwick://jump/feedback\">意见反馈</a></li></ul>"
+                       "<a id=\"logout\" class=\"buy plain\" "
+                       "href=\"hvtillwick://logout?params=%7B%22callback%22%3A%22loggedOut%22%7D\">退出登录</a></div>"
+                       "<div id=\"signedOut\" hidden>" +
+                       signedOut + "</div>");
 }
 
 } // namespace vexlo::sandbox

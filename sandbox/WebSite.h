@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProductPages.h"
 #include "Site.h"
 
 #include <filesystem>
@@ -23,10 +24,10 @@ private:
     bool image(const std::string& path, httplib::Response& res);
     bool uploadedPicture(const std::string& path, httplib::Response& res);
     bool staticFile(const std::string& path, httplib::Response& res);
-    void page(httplib::Response& res, const std::string& title, const std::string& body);
 
     Store& m_store;
     std::filesystem::path m_webDir;
+    ProductPages m_products;
 };
 
 } // namespace vexlo::sandbox

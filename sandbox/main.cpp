@@ -1,6 +1,8 @@
 // vexlo-sandbox: the local service (account service, app API, web site) over HTTPS on loopback.
-//   vexlo-sandbox --state DIR [--port N] [--untrusted-port N] [--memory] [--exit-with-parent]
-// Prints "untrusted <port>" (with --untrusted-port) and then "listening <port>" once it accepts requests.
+//   vexlo-sandbox --state DIR [--port N] [--untrusted-port N] [--memory] [--demo-user] [--exit-with-parent]
+// Prints "untrusted <port>" (with --untrusted-port) and then "listening <port>" once it accepts requests,
+// followed by the demo account (always made, except in memory without --demo-user) and where SMS codes
+// show; each SMS code sent is printed as it goes.
 
 #include "SandboxServer.h"
 
@@ -19,7 +21,7 @@ namespace {
 
 void usage() {
     std::fprintf(stderr, "usage: vexlo-sandbox --state DIR [--port N] [--untrusted-port N] [--memory] "
-                         "[--exit-with-parent]\n");
+                         "[--demo-user] [--exit-with-parent]\n");
 }
 
 bool parsePort(const char* text, int* port) {
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
     options.privateKeyFile = VEXLO_SANDBOX_PRIVATE_KEY_FILE;
     options.webDir = VEXLO_SANDBOX_WEB_DIR;
     bool exitWithParent = false;
+    bool demoUser = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -51,6 +54,8 @@ int main(int argc, char** argv) {
                 return usage(), 2;
         } else if (arg == "--memory") {
             options.memory = true;
+        } else if (arg == "--demo-user") {
+            demoUser = true;
         } else if (arg == "--exit-with-parent") {
             exitWithParent = true;
         } else {
@@ -62,6 +67,8 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
+    // A person's run gets the demo account; a test in memory starts empty unless it asks.
+    options.demoUser = demoUser || !options.memory;
 
     // Signals are taken by sigwait below; every thread started from here on inherits the mask.
     sigset_t stopSignals;
@@ -87,6 +94,12 @@ int main(int argc, char** argv) {
     if (server.untrustedPort() > 0)
         std::printf("untrusted %d\n", server.untrustedPort());
     std::printf("listening %d\n", server.port());
+    using Server = vexlo::sandbox::SandboxServer;
+    if (options.demoUser)
+        std::printf("demo account: phone %s, password %s\n", Server::kDemoPhone, Server::kDemoPassword);
+    std::printf("SMS codes are printed here as they are sent, and listed on "
+                "https://www.vexlo.localhost:%d/_sandbox/sms\n",
+                server.port());
     std::fflush(stdout);
 
     int signal = 0;

@@ -69,34 +69,48 @@ void JSInteractionClass::transactionWithURLMessage(const QString& url, platform:
     parseURL(message);
     const QString name = action();
     qCDebug(lcWebBridge) << "action" << name;
-
-    if (is(name, "financing")) {
-        goToFinancing();
-    } else if (is(name, "account")) {
-        goToAccount();
-    } else if (is(name, "goBack")) {
-        goBack();
-    } else if (is(name, "logout")) {
-        logout();
-    } else if (is(name, "login") || is(name, "jump/login")) {
-        WebTabBarHooks::presentLoginViewController();
-    } else if (is(name, "modifypassword")) {
-        modifyPassword();
-    } else if (is(name, "jump/help")) {
-        AccountViewController::securityCenterGotoJSAction(QStringLiteral("jump/help"));
-    } else if (is(name, "ShareBtn")) {
-        showShareButton(JSRequestDict);
-    } else if (is(name, "ShareTo")) {
-        goToShareView(JSRequestDict);
-    } else if (is(name, "jump/about")) {
-        AccountViewController::securityCenterGotoJSAction(QStringLiteral("jump/about"));
-    } else if (is(name, "jump/feedback")) {
-        AccountViewController::securityCenterGotoJSAction(QStringLiteral("jump/feedback"));
-    } else if (is(name, "jump/pwdManage")) {
-        AccountViewController::securityCenterGotoJSAction(QStringLiteral("jump/pwdManage"));
-    } else if (is(name, "register")) {
-        AccountViewController::interceptWebViewRegisterRequest();
+    for (const Action& entry : actions()) {
+        if (is(name, entry.name)) {
+            entry.run(*this);
+            return;
+        }
     }
+}
+
+const std::vector<JSInteractionClass::Action>& JSInteractionClass::actions() {
+    // Defined here, in the class's scope, so the entries reach its private effects.
+    static const std::vector<Action> kActions = {
+        {"financing", [](JSInteractionClass& b) { b.goToFinancing(); }},
+        {"account", [](JSInteractionClass& b) { b.goToAccount(); }},
+        {"goBack", [](JSInteractionClass& b) { b.goBack(); }},
+        {"logout", [](JSInteractionClass& b) { b.logout(); }},
+        {"login", [](JSInteractionClass&) { WebTabBarHooks::presentLoginViewController(); }},
+        {"jump/login", [](JSInteractionClass&) { WebTabBarHooks::presentLoginViewController(); }},
+        {"modifypassword", [](JSInteractionClass& b) { b.modifyPassword(); }},
+        {"jump/help",
+         [](JSInteractionClass&) { AccountViewController::securityCenterGotoJSAction(QStringLiteral("jump/help")); }},
+        {"ShareBtn", [](JSInteractionClass& b) { b.showShareButton(b.JSRequestDict); }},
+        {"ShareTo", [](JSInteractionClass& b) { b.goToShareView(b.JSRequestDict); }},
+        {"jump/about",
+         [](JSInteractionClass&) { AccountViewController::securityCenterGotoJSAction(QStringLiteral("jump/about")); }},
+        {"jump/feedback",
+         [](JSInteractionClass&) {
+             AccountViewController::securityCenterGotoJSAction(QStringLiteral("jump/feedback"));
+         }},
+        {"jump/pwdManage",
+         [](JSInteractionClass&) {
+             AccountViewController::securityCenterGotoJSAction(QStringLiteral("jump/pwdManage"));
+         }},
+        {"register", [](JSInteractionClass&) { AccountViewController::interceptWebViewRegisterRequest(); }},
+    };
+    return kActions;
+}
+
+QStringList JSInteractionClass::handledActions() {
+    QStringList names;
+    for (const Action& entry : actions())
+        names << QLatin1String(entry.name);
+    return names;
 }
 
 bool JSInteractionClass::transactionWithHTTPSURLMessage(const QString& url, WebViewController* webViewController,

@@ -4,10 +4,12 @@
 #include <QMap>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vexlo {
 
@@ -31,6 +33,9 @@ public:
 
     // Fills JSRequestDict ("JSAction" and the first query's items) and urlContentDict.
     QMap<QString, QString> parseURL(const QString& url);
+
+    // The "hvtillwick://" actions this bridge runs, as pages name them (matched without regard to case).
+    static QStringList handledActions();
 
     // A "hvtillwick://" message; the page never loads it.
     void transactionWithURLMessage(const QString& url, platform::WebView* webView, const QString& requestBody);
@@ -68,6 +73,14 @@ public:
     JSInteractionClassDelegate* delegate = nullptr;
 
 private:
+    struct Action {
+        const char* name;
+        void (*run)(JSInteractionClass&);
+    };
+    // One table both runs the actions and names them, so the list pages are checked against cannot
+    // drift from what the bridge does.
+    static const std::vector<Action>& actions();
+
     void goToTab(int index);
     void goBack();
     void logout();

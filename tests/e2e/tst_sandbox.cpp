@@ -104,8 +104,13 @@ private slots:
     void feedbackNeedsItsContent();
     void decryptsWhatTheClientEncrypts();
     void accountServiceRegistersAndLogsIn();
+    void demoAccountOnlyWhereAskedFor();
+    void smsCodesShowOnOutputAndPage();
 
 private:
+    // "code" of a password login with the client's encryption.
+    int passwordLogin(const SandboxProcess& sandbox, const QString& phone, const QString& password);
+
     Answer fetch(const QByteArray& method, const QString& url, const QByteArray& body = {},
                  const QList<QPair<QByteArray, QByteArray>>& headers = {}, int timeoutMs = 0,
                  QHttpMultiPart* multipart = nullptr);
@@ -599,6 +604,59 @@ void TestSandbox::accountServiceRegistersAndLogsIn() {
     QCOMPARE(fetch("POST", check, form({}), {{"PPU", "forged"}}).json()["code"].toInt(-1), 514);
     // Requests without "source" are refused.
     QCOMPARE(fetch("POST", check, {}, {{"PPU", ppu.toUtf8()}}).json()["code"].toInt(-1), 1);
+}
+
+int TestSandbox::passwordLogin(const SandboxProcess& sandbox, const QString& phone, const QString& password) {
+    QUrlQuery form;
+    form.addQueryItem("source", "vexlo-ios");
+    form.addQueryItem("username", phone);
+    form.addQueryItem("password", encryptLikeTheClient(password.toUtf8()).replace('+', "%2B"));
+    return fetch("POST", sandbox.url("passport.vexlo.localhost", "/login/dologin"),
+                 form.toString(QUrl::FullyEncoded).toUtf8())
+        .json()["code"]
+        .toInt(-1);
+}
+
+void TestSandbox::demoAccountOnlyWhereAskedFor() {
+    // A test run in memory knows no demo account, and its banner names none.
+    QVERIFY(m_sandbox.demoPhone().isEmpty());
+    QVERIFY(m_sandbox.output().contains(QStringLiteral("listening %1").arg(m_sandbox.port())));
+    QVERIFY(!m_sandbox.output().join('\n').contains(QLatin1String("demo account")));
+    QCOMPARE(passwordLogin(m_sandbox, QStringLiteral("13800138000"), QStringLiteral("vexlo123")), 2);
+
+    // Asked for, the account of the banner signs in with the banner's password.
+    SandboxProcess demo;
+    QVERIFY(demo.start(SandboxProcess::Seed::DemoUser));
+    m_ssl.addCaCertificates(QSslCertificate::fromPath(demo.caFile(), QSsl::Pem));
+    QCOMPARE(demo.demoPhone(), QStringLiteral("13800138000"));
+    QVERIFY(demo.demoPassword().size() >= 6);
+    QCOMPARE(passwordLogin(demo, demo.demoPhone(), demo.demoPassword()), 0);
+    QCOMPARE(passwordLogin(demo, demo.demoPhone(), demo.demoPassword() + "x"), 2);
+}
+
+void TestSandbox::smsCodesShowOnOutputAndPage() {
+    const QByteArray phone = "13700002222";
+    QUrlQuery form;
+    form.addQueryItem("source", "vexlo-ios");
+    form.addQueryItem("mobile", encryptLikeTheClient(phone).replace('+', "%2B"));
+    form.addQueryItem("codetype", "1");
+    form.addQueryItem("rsakeyversion", "1");
+    const Answer sent = fetch("POST", m_sandbox.url("passport.vexlo.localhost", "/mobile/getcode"),
+                              form.toString(QUrl::FullyEncoded).toUtf8());
+    QCOMPARE(sent.json()["code"].toInt(-1), 0);
+    const QString code = m_sandbox.lastSmsCode(QString::fromLatin1(phone));
+    QCOMPARE(code.size(), 6);
+
+    // On standard output, where scripts/run shows it...
+    const QString line = QStringLiteral("SMS code for %1 (registration): %2").arg(QString::fromLatin1(phone), code);
+    QTRY_VERIFY(m_sandbox.output().contains(line));
+    // ...and on a page a browser shows, newest first.
+    const Answer page = fetch("GET", m_sandbox.url("www.vexlo.localhost", "/_sandbox/sms"));
+    QCOMPARE(page.status, 200);
+    QVERIFY(page.contentType.startsWith("text/html"));
+    const QString html = QString::fromUtf8(page.body);
+    QVERIFY(html.contains(QString::fromLatin1(phone)));
+    QVERIFY(html.contains(QStringLiteral("<td class=\"code\">%1</td>").arg(code)));
 }
 
 VEXLO_TEST_CORE_MAIN(TestSandbox)

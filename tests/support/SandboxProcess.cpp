@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTcpServer>
@@ -31,7 +32,7 @@ SandboxProcess::~SandboxProcess() {
     stop();
 }
 
-bool SandboxProcess::start() {
+bool SandboxProcess::start(Seed seed) {
     stop();
     m_state = std::make_unique<QTemporaryDir>();
     if (!m_state->isValid()) {
@@ -40,9 +41,13 @@ bool SandboxProcess::start() {
     }
     m_process = std::make_unique<QProcess>();
     m_process->setProgram(QStringLiteral(VEXLO_SANDBOX_BIN));
-    m_process->setArguments({QStringLiteral("--state"), m_state->path(), QStringLiteral("--memory"),
-                             QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--untrusted-port"),
-                             QStringLiteral("0"), QStringLiteral("--exit-with-parent")});
+    QStringList arguments{QStringLiteral("--state"),  m_state->path(),
+                          QStringLiteral("--memory"), QStringLiteral("--port"),
+                          QStringLiteral("0"),        QStringLiteral("--untrusted-port"),
+                          QStringLiteral("0"),        QStringLiteral("--exit-with-parent")};
+    if (seed == Seed::DemoUser)
+        arguments << QStringLiteral("--demo-user");
+    m_process->setArguments(arguments);
     // Its diagnostics go where the test's go; stdout carries the port lines.
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->setReadChannel(QProcess::StandardOutput);
@@ -56,13 +61,27 @@ bool SandboxProcess::start() {
         if (!m_process->canReadLine() && !m_process->waitForReadyRead(int(deadline.remainingTime())))
             break;
         while (m_process->canReadLine()) {
-            const QList<QByteArray> words = m_process->readLine().trimmed().split(' ');
+            const QByteArray line = m_process->readLine().trimmed();
+            m_output << QString::fromUtf8(line);
+            const QList<QByteArray> words = line.split(' ');
             if (words.size() == 2 && words[0] == "untrusted")
                 m_untrustedPort = words[1].toInt();
             else if (words.size() == 2 && words[0] == "listening")
                 m_port = words[1].toInt();
         }
     }
+    // The banner's rest follows "listening" at once: the demo account's line, then where codes show.
+    while (m_port > 0 && !output().last().startsWith(QLatin1String("SMS codes")) && !deadline.hasExpired())
+        m_process->waitForReadyRead(int(deadline.remainingTime()));
+    static const QRegularExpression demo(QStringLiteral("^demo account: phone (\\S+), password (\\S+)$"));
+    for (const QString& line : std::as_const(m_output)) {
+        if (const QRegularExpressionMatch match = demo.match(line); match.hasMatch()) {
+            m_demoPhone = match.captured(1);
+            m_demoPassword = match.captured(2);
+        }
+    }
+    // Later lines (SMS codes) are read as they come, so the sandbox never blocks on a full pipe.
+    QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, m_process.get(), [this] { output(); });
     if (m_port <= 0) {
         qWarning("sandbox: no \"listening\" line (exit code %d)", m_process->exitCode());
         stop();
@@ -73,6 +92,14 @@ bool SandboxProcess::start() {
     platform::AppConfig::setPortOverride(m_port);
     platform::AppConfig::setExtraCaFileOverride(caFile());
     return true;
+}
+
+QStringList SandboxProcess::output() {
+    if (m_process) {
+        while (m_process->canReadLine())
+            m_output << QString::fromUtf8(m_process->readLine().trimmed());
+    }
+    return m_output;
 }
 
 void SandboxProcess::stop() {
@@ -88,6 +115,9 @@ void SandboxProcess::stop() {
     m_state.reset();
     m_port = -1;
     m_untrustedPort = -1;
+    m_output.clear();
+    m_demoPhone.clear();
+    m_demoPassword.clear();
 }
 
 QString SandboxProcess::caFile() const {

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -19,13 +20,22 @@ public:
     SandboxProcess();
     ~SandboxProcess(); // stops the process
 
+    // What the in-memory database starts with besides the home data: nothing, or also the demo
+    // account a person's run always has.
+    enum class Seed { Empty, DemoUser };
+
     // Starts VEXLO_SANDBOX_BIN with a temporary state folder, --memory, port 0 and an untrusted port;
     // waits for "listening"; then sets platform::AppConfig's port and extra-CA overrides.
     // Returns false (with a qWarning) on failure.
-    bool start();
+    bool start(Seed seed = Seed::Empty);
     void stop();
 
     int port() const { return m_port; }
+    // The demo account as the sandbox's banner names it; empty when it has none.
+    QString demoPhone() const { return m_demoPhone; }
+    QString demoPassword() const { return m_demoPassword; }
+    // The lines the sandbox printed on its standard output so far (the banner, SMS codes sent).
+    QStringList output();
     // A port whose certificate comes from a CA nobody trusts.
     int untrustedPort() const { return m_untrustedPort; }
     QString caFile() const;
@@ -81,6 +91,9 @@ private:
     std::unique_ptr<QTemporaryDir> m_state;
     std::unique_ptr<QProcess> m_process;
     std::unique_ptr<QNetworkAccessManager> m_manager;
+    QStringList m_output;
+    QString m_demoPhone;
+    QString m_demoPassword;
     int m_port = -1;
     int m_untrustedPort = -1;
 };
