@@ -245,7 +245,8 @@ private slots:
         QScrollArea* table = m_about->tableView();
         QCOMPARE(table->height(), tableHeight);
         QCOMPARE(table->width(), platform::AppWindow::screenSize().width());
-        // No scroll indicator, the desktop's scroll bar neither.
+        // No scroll indicator, the desktop's scroll bar neither (the area shows or hides it later).
+        QVERIFY(test::drainPostedEvents());
         QVERIFY(!table->verticalScrollBar()->isVisible());
         QCOMPARE(table->viewport()->width(), table->width());
         if (tableHeight < 502) {
