@@ -44,7 +44,9 @@ RefreshHeader::RefreshHeader(QWidget* parent)
 }
 
 RefreshHeader::~RefreshHeader() {
-    qApp->removeEventFilter(this);
+    // A list may outlive the application object (freed after it, at exit).
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
     if (m_offset > 0 && m_viewport)
         m_viewport->move(m_viewport->x(), m_baseY);
 }
