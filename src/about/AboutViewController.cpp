@@ -172,7 +172,8 @@ void AboutViewController::layoutTable() {
     // A 480-point screen cannot show the whole list: it scrolls inside 400 points.
     const bool shortScreen = platform::AppWindow::screenSize().height() == 480;
     m_table->setGeometry(0, 0, width, shortScreen ? 400 : contentHeight);
-    m_table->setVerticalScrollBarPolicy(shortScreen ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    // No scroll indicator on either: the short screen's list scrolls by wheel or drag, without a bar.
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->widget()->resize(width, contentHeight);
     int y = 0;
     for (int i = 0; i < m_cells.size(); ++i) {

@@ -13,6 +13,7 @@
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/StateButton.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -188,6 +189,10 @@ void CallActivityView::cancelAction() {
 void CallActivityView::removeFromSuperview() {
     if (QWidget* view = parentWidget())
         view->removeEventFilter(this);
+    // Hiding the field that has the focus would hand it on as a Tab does: to the next field of the
+    // screen beneath, its text selected. The card going away ends editing instead.
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
     hide();
     if (m_shared) {
         setParent(nullptr);

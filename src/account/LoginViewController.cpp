@@ -50,10 +50,17 @@ void LoginViewController::setTextField(QLineEdit* field, const QString& placeHod
     QPalette palette = field->palette();
     palette.setColor(QPalette::PlaceholderText, KZExtension::colorWithInt(kPlaceholderColor));
     field->setPalette(palette);
-    // The placeholder is bold 14; typed text keeps the system size.
-    QFont font = field->font();
-    font.setPixelSize(14);
-    field->setFont(font);
+    // The placeholder is bold 14. The field draws it in its own font, so the field is bold while it
+    // shows the placeholder (empty) and plain 14 once it holds text.
+    const auto showFont = [field](const QString& text) {
+        QFont font = field->font();
+        font.setPixelSize(14);
+        font.setBold(text.isEmpty());
+        if (font != field->font())
+            field->setFont(font);
+    };
+    showFont(field->text());
+    QObject::connect(field, &QLineEdit::textChanged, field, showFont);
     field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
 }
 
@@ -156,8 +163,10 @@ void LoginViewController::confirgureSubView() {
     };
     forgetPasswdBtn = link(QStringLiteral("忘记密码?"));
     forgetPasswdBtn->setObjectName(QStringLiteral("forgetPasswdBtn"));
+    forgetPasswdBtn->setContentHorizontalAlignment(Qt::AlignRight);
     bindingButton = link(QStringLiteral("手机动态码登录"));
     bindingButton->setObjectName(QStringLiteral("bindingButton"));
+    bindingButton->setContentHorizontalAlignment(Qt::AlignLeft);
 
     page->installEventFilter(this);
     layoutPage();

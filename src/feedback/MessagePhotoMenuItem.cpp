@@ -8,7 +8,7 @@
 namespace vexlo {
 
 MessagePhotoMenuItem::MessagePhotoMenuItem(const QRect& frame, QWidget* parent) : QWidget(parent) {
-    setGeometry(frame);
+    setGeometry(frame.adjusted(0, 0, 0, kImageDrop));
 }
 
 void MessagePhotoMenuItem::setContentImage(const QImage& image) {
@@ -18,7 +18,7 @@ void MessagePhotoMenuItem::setContentImage(const QImage& image) {
 }
 
 void MessagePhotoMenuItem::mouseReleaseEvent(QMouseEvent* event) {
-    if (rect().contains(event->position().toPoint()))
+    if (this->frame().contains(mapToParent(event->position().toPoint())))
         emit tapped();
 }
 
@@ -26,7 +26,7 @@ void MessagePhotoMenuItem::paintEvent(QPaintEvent*) {
     if (!m_hasImageView)
         return;
     // The image view: 5 points down, the tile's size, orange behind, the photo scaled to fill.
-    const QRect frame(0, 5, width(), height());
+    const QRect frame = imageViewFrame();
     QPainter painter(this);
     painter.fillRect(frame, QColor(255, 149, 0));
     if (m_contentImage.isNull())

@@ -11,6 +11,8 @@
 
 #include <QScrollArea>
 
+#include <algorithm>
+
 namespace vexlo {
 namespace {
 
@@ -94,7 +96,10 @@ void MessagePhotoView::initlizerScrollView(const QList<platform::PhotoAsset>& as
         });
         button->show();
     }
-    m_content->resize(n < kMaxPhotos ? 20 + 91 * (n + 1) : 293, kStripHeight);
+    m_contentSize = QSize(n < kMaxPhotos ? 20 + 91 * (n + 1) : 293, 0);
+    // The add button after two photos ends 5 points beyond the content width: a scroll view shows
+    // what stands outside its content, so the content view reaches as far as its children.
+    m_content->resize(std::max(m_contentSize.width(), m_content->childrenRect().right() + 1), kStripHeight);
 }
 
 void MessagePhotoView::hideKeyBroad() {

@@ -36,6 +36,8 @@ public:
 
     QScrollArea* photoScrollView() const { return m_photoScrollView; }
     QWidget* photoContentView() const { return m_content; }
+    // The scroll view's content size as the strip sets it.
+    QSize contentSize() const { return m_contentSize; }
     XPKAssetPickerController* imagePickerController();
     QList<MessagePhotoMenuItem*> items() const;
     QAbstractButton* addButton() const;
@@ -54,6 +56,7 @@ private:
 
     QScrollArea* m_photoScrollView = nullptr;
     QWidget* m_content = nullptr;
+    QSize m_contentSize;
     QPointer<XPKAssetPickerController> m_picker;
     QPointer<platform::ActionSheet> m_actionSheet;
 };

@@ -41,7 +41,29 @@ QWidget* XPKAssetViewController::loadView() {
     m_table = new QScrollArea(root);
     m_table->setFrameShape(QFrame::NoFrame);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The grid fills the whole width (four 78-point tiles leave 2 points on a 320-point screen): a
+    // desktop scroll bar would take its width or cover the marks. A thin indicator stands in the last
+    // 3 points instead, right of every mark (2 points in from its tile's edge).
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setWidgetResizable(false);
+    m_indicator = new QScrollBar(Qt::Vertical, m_table);
+    m_indicator->setObjectName(QStringLiteral("scrollIndicator"));
+    m_indicator->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical{width:%1px;background:transparent;margin:0;border:none}"
+                       "QScrollBar::handle:vertical{background:rgba(0,0,0,100);min-height:24px;border-radius:1px}"
+                       "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;border:none}"
+                       "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:transparent}")
+            .arg(kIndicatorWidth));
+    QScrollBar* own = m_table->verticalScrollBar();
+    connect(own, &QScrollBar::rangeChanged, m_indicator, [this](int min, int max) {
+        m_indicator->setRange(min, max);
+        m_indicator->setPageStep(m_table->verticalScrollBar()->pageStep());
+        m_indicator->setVisible(max > min);
+    });
+    connect(own, &QScrollBar::valueChanged, m_indicator, &QScrollBar::setValue);
+    connect(m_indicator, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
+    m_indicator->hide();
+    m_table->installEventFilter(this);
     m_table->setAutoFillBackground(true);
     QPalette white = m_table->palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -118,6 +140,8 @@ void XPKAssetViewController::updateSpacingAndColumns() {
         view()->isVisible() || !navigationController() ? view()->width() : navigationController()->view()->width();
     if (width <= 0)
         width = screen.width();
+    // Columns and each row's x come from this one width (the table's, which nothing narrows).
+    m_gridWidth = width;
     // A window narrower than one tile still shows one column rather than dividing by zero.
     columns = std::max(1, int(std::floor(width / (minimumInteritemSpacing + XPKAssetView::kSide))));
 }
@@ -154,7 +178,7 @@ int XPKAssetViewController::numberOfRows() const {
 
 void XPKAssetViewController::reloadData() {
     const int rowHeight = int(minimumLineSpacing) + XPKAssetView::kSide;
-    const int width = std::max(1, m_table->viewport()->width());
+    const int width = std::max(1, m_gridWidth > 0 ? m_gridWidth : m_table->viewport()->width());
     const int rows = numberOfRows();
     m_content->resize(width, rows * rowHeight + kFooterHeight);
     QString footer;
@@ -236,6 +260,8 @@ void XPKAssetViewController::checkThumbnails() {
 }
 
 bool XPKAssetViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_table && event->type() == QEvent::Resize && m_indicator)
+        m_indicator->setGeometry(m_table->width() - kIndicatorWidth, 0, kIndicatorWidth, m_table->height());
     if (unFirst && platform::eventIsFor(event, QEvent::Resize, watched,
                                         [this] { return m_table ? m_table->viewport() : nullptr; })) {
         // The window's size stands in for the phone's rotation.

@@ -11,6 +11,7 @@
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QScrollBar;
 
 namespace vexlo {
 
@@ -41,6 +42,8 @@ public:
     qint64 numberOfVideos = 0;
 
     QScrollArea* tableView() const { return m_table; }
+    // The thin scroll indicator at the grid's right edge (the table's own bar stays off).
+    QScrollBar* scrollIndicator() const { return m_indicator; }
     QLabel* footerLabel() const { return m_footer; }
     // The rows that exist now, by row number.
     QMap<int, XPKAssetViewCell*> visibleCells() const { return m_cells; }
@@ -76,8 +79,11 @@ private:
 
     platform::PhotoGroup m_group;
     QList<platform::PhotoAsset> m_assets;
+    static constexpr int kIndicatorWidth = 3;
     QScrollArea* m_table = nullptr;
     QWidget* m_content = nullptr;
+    QScrollBar* m_indicator = nullptr;
+    int m_gridWidth = 0;
     QLabel* m_footer = nullptr;
     QPushButton* m_countButton = nullptr;
     QMap<int, XPKAssetViewCell*> m_cells;

@@ -21,7 +21,6 @@
 #include "base/uikit/ShowTipManager.h"
 #include "platform/core/Analytics.h"
 #include "platform/core/AppConfig.h"
-#include "platform/core/MainQueue.h"
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/NavigationController.h"
@@ -77,30 +76,6 @@ QVariantMap otherRow(const QString& title, const QString& detail, const QString&
         row.insert(QStringLiteral("count"), count);
     return row;
 }
-
-// Watches the list's viewport so the offset is read after the refresh header has moved it.
-class OffsetWatcher : public QObject {
-public:
-    OffsetWatcher(QScrollArea* table, std::function<void()> changed) : QObject(table), m_changed(std::move(changed)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::MouseMove:
-        case QEvent::MouseButtonRelease:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-            platform::MainQueue::post(m_changed, this);
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_changed;
-};
 
 } // namespace
 
@@ -193,11 +168,11 @@ void ManageMoneyViewController::viewDidLoad() {
         if (self)
             self->requestPageData();
     });
-    // Installed after the header's own filter so it runs first: the header takes the drag's events.
-    m_tableView->viewport()->installEventFilter(new OffsetWatcher(m_tableView, [this] {
-        const auto* header = RefreshHeader::headerOf(m_tableView);
-        scrollViewDidScroll(m_tableView->verticalScrollBar()->value() - (header ? header->pullOffset() : 0));
-    }));
+    // The header moves the content down while it is pulled or refreshing: an offset above the top.
+    if (auto* header = RefreshHeader::headerOf(m_tableView)) {
+        connect(header, &RefreshHeader::pullOffsetChanged, this,
+                [this](int pulled) { scrollViewDidScroll(m_tableView->verticalScrollBar()->value() - pulled); });
+    }
     view()->installEventFilter(this);
     layoutContent();
     KZExtension::scrollToTopToRefresh(m_tableView);
@@ -580,7 +555,12 @@ void ManageMoneyViewController::scrollViewDidScroll(double y) {
         setAlpha(m_customNavBar, y / (width * kBannerRatio));
     } else if (y < 0) {
         m_customNavBar->hide();
+    } else if (m_lastOffset > 0) {
+        // Back at the top from below it: a touch scroll passes offsets near 0 on the way and leaves the
+        // bar clear, a wheel jumps there in steps and must leave it the same.
+        setAlpha(m_customNavBar, 0);
     }
+    m_lastOffset = y;
 }
 
 } // namespace vexlo

@@ -101,6 +101,8 @@ private:
     QScrollArea* m_tableView = nullptr;
     QWidget* m_content = nullptr;
     QWidget* m_customNavBar = nullptr;
+    // The list offset scrollViewDidScroll saw last.
+    double m_lastOffset = 0;
     QWidget* m_productSectionHeaderView = nullptr;
     ImageScrollView* m_imageScrollView = nullptr;
     std::shared_ptr<ManageHomePageApi> m_pageApi;

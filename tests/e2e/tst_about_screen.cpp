@@ -25,7 +25,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace vexlo;
@@ -108,6 +110,7 @@ private slots:
     }
 
     void cleanup() {
+        qunsetenv("VEXLO_SCREEN_SIZE");
         m_window.reset();
         m_clock.advance(2000);
         test::drainPostedEvents();
@@ -224,6 +227,40 @@ private slots:
         // The whole list shows at once on a tall screen: 202 + 5 x 60.
         QCOMPARE(m_about->tableView()->height(), 502);
         QVERIFY(test::saveScreenshot(m_window.get(), QStringLiteral("about.png")));
+    }
+
+    void listAtEachScreenSize_data() {
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<int>("tableHeight");
+        QTest::newRow("375x667: all of it at once") << QStringLiteral("375x667") << 502;
+        QTest::newRow("320x480: scrolls inside 400") << QStringLiteral("320x480") << 400;
+    }
+
+    void listAtEachScreenSize() {
+        QFETCH(QString, size);
+        QFETCH(int, tableHeight);
+        qputenv("VEXLO_SCREEN_SIZE", size.toLatin1());
+        init();
+        openAbout();
+        QScrollArea* table = m_about->tableView();
+        QCOMPARE(table->height(), tableHeight);
+        QCOMPARE(table->width(), platform::AppWindow::screenSize().width());
+        // No scroll indicator, the desktop's scroll bar neither (the area shows or hides it later).
+        QVERIFY(test::drainPostedEvents());
+        QVERIFY(!table->verticalScrollBar()->isVisible());
+        QCOMPARE(table->viewport()->width(), table->width());
+        if (tableHeight < 502) {
+            // Yet the list scrolls, by the wheel, to its last row.
+            QWidget* viewport = table->viewport();
+            const QPoint at = viewport->rect().center();
+            for (int notch = 0; notch < 3; ++notch) {
+                QWheelEvent down(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                                 Qt::NoScrollPhase, false);
+                QApplication::sendEvent(viewport, &down);
+            }
+            QCOMPARE(table->verticalScrollBar()->value(), 502 - tableHeight);
+        }
+        QVERIFY(test::saveScreenshot(m_window.get(), QStringLiteral("about-%1.png").arg(size)));
     }
 };
 

@@ -22,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace vexlo;
@@ -232,6 +233,9 @@ private slots:
         QTRY_COMPARE(m_shown->size(), 1);
         QVERIFY(!errorView());
         QVERIFY(!m_home->cellNameArray().isEmpty());
+        // The page is back at offset 0 under its banner: the bar is no longer the error view's opaque one.
+        QTRY_VERIFY(!header()->isRefreshing());
+        QVERIFY(!m_home->customNavBar()->isVisible() || barAlpha(m_home->customNavBar()) == 0.0);
     }
 
     void failureOverAShownPageIsATipOnly() {
@@ -264,9 +268,18 @@ private slots:
         QCOMPARE(barAlpha(bar), 1.0);
 
         m_home->tableView()->verticalScrollBar()->setValue(carouselHeight / 2);
-        m_home->tableView()->verticalScrollBar()->setValue(0);
+        QCOMPARE(barAlpha(bar), 0.5);
+        // Back to the top with the wheel, in steps that pass no offset near 0: as clear as at the start.
+        for (int notch = 0; notch < 2; ++notch) {
+            QWidget* viewport = m_home->tableView()->viewport();
+            const QPoint at = viewport->rect().center();
+            QWheelEvent up(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                           Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &up);
+        }
+        QCOMPARE(m_home->tableView()->verticalScrollBar()->value(), 0);
         QVERIFY(bar->isVisible());
-        QCOMPARE(barAlpha(bar), 0.5); // offset 0 leaves the bar as it was
+        QCOMPARE(barAlpha(bar), 0.0);
 
         drag(40, false);
         QTRY_VERIFY(!bar->isVisible());

@@ -83,9 +83,11 @@ private slots:
         QVERIFY(platform::CookieStore::setCookie(early));
         QCOMPARE(engineHelpers(), 0);
 
-        // The first web view brings the engine up with all of it.
+        // The first web view brings the engine up with all of it, once the turn that made it is over
+        // (so whatever that turn changed is painted first).
         platform::WebView view;
-        QVERIFY(platform::WebEngineStart::hasStarted());
+        QVERIFY(!platform::WebEngineStart::hasStarted());
+        QTRY_VERIFY(platform::WebEngineStart::hasStarted());
         QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
         QCOMPARE(profile->httpUserAgent(), platform::Defaults::value(AppDelegate::kUserAgentKey).toString());
         // Worked out right before the engine ran: nothing had to change.

@@ -12,11 +12,13 @@
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PhoneWindow.h"
+#include "platform/ui/StateButton.h"
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QtTest>
 
 using namespace vexlo;
@@ -296,6 +298,49 @@ private slots:
         QCOMPARE(screen->teleponeNumber->text(), kBadPhone);
         verifyCodeButton(screen->getConfirmCode, false);
         QVERIFY(tips().contains(ConformCodeLoginViewController::kBadPhoneTip));
+    }
+
+    // Every field of the family: its placeholder grey and bold 14, typed text plain 14.
+    void placeholdersAreBoldAndTypedTextPlain() {
+        const auto check = [](platform::ViewController* screen) {
+            int fields = 0;
+            for (QLineEdit* field : screen->view()->findChildren<QLineEdit*>()) {
+                if (field->placeholderText().isEmpty() || !field->isVisibleTo(screen->view()))
+                    continue;
+                ++fields;
+                QCOMPARE(field->palette().color(QPalette::PlaceholderText), QColor(0xA6, 0xA6, 0xA6));
+                QVERIFY2(field->text().isEmpty(), qPrintable(field->placeholderText()));
+                QCOMPARE(field->font().pixelSize(), 14);
+                QVERIFY2(field->font().bold(), qPrintable(field->placeholderText()));
+                QTest::keyClicks(field, QStringLiteral("1"));
+                QCOMPARE(field->font().pixelSize(), 14);
+                QVERIFY(!field->font().bold());
+                field->clear();
+                QVERIFY(field->font().bold());
+            }
+            QVERIFY(fields >= 2);
+        };
+        check(m_stack->viewControllers().first());
+        check(open<RegisterViewController>());
+        m_stack->popViewController(false);
+        check(open<ForgotPasswordViewController>());
+        m_stack->popViewController(false);
+        check(open<ConformCodeLoginViewController>());
+    }
+
+    void loginLinksAlignToTheirOuterEdges() {
+        auto* login = qobject_cast<LoginViewController*>(m_stack->viewControllers().first());
+        QVERIFY(login);
+        platform::StateButton* forgot = login->forgetPasswdBtn;
+        platform::StateButton* sms = login->bindingButton;
+        QCOMPARE(forgot->width(), 100);
+        QCOMPARE(sms->width(), 100);
+        // "忘记密码?" ends at the right edge of its button, at the screen's edge; "手机动态码登录" starts at
+        // the left edge of its button, 15 in.
+        QCOMPARE(qRound(forgot->contentRect().right()), forgot->width());
+        QCOMPARE(forgot->mapTo(login->view(), QPoint(forgot->width(), 0)).x(), login->view()->width());
+        QCOMPARE(sms->contentRect().left(), 0.0);
+        QCOMPARE(sms->mapTo(login->view(), QPoint(0, 0)).x(), 15);
     }
 
     void screenshots_data() {

@@ -13,6 +13,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PhoneWindow.h"
 #include "support/PhotoFolder.h"
+#include "support/Screenshot.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -57,6 +58,7 @@ private slots:
     }
 
     void cleanup() {
+        qunsetenv("VEXLO_SCREEN_SIZE");
         m_window.reset();
         m_clock.advance(2000);
         test::drainPostedEvents();
@@ -127,7 +129,46 @@ private slots:
         std::sort(xs.begin(), xs.end());
         QCOMPARE(xs, tileX);
         QCOMPARE(strip->addButton() ? strip->addButton()->x() : -1, addX);
-        QCOMPARE(strip->photoContentView()->width(), contentWidth);
+        QCOMPARE(strip->contentSize().width(), contentWidth);
+        // Nothing is cut: the add button whole, each tile's image view to its bottom.
+        const QRect shown = strip->photoContentView()->rect();
+        if (QAbstractButton* add = strip->addButton())
+            QVERIFY(shown.contains(add->geometry()));
+        for (MessagePhotoMenuItem* item : strip->items()) {
+            QCOMPARE(item->frame(), QRect(item->x(), 0, 86, 86));
+            QCOMPARE(item->imageViewFrame(), QRect(0, 5, 86, 86));
+            QVERIFY(item->rect().contains(item->imageViewFrame()));
+            QVERIFY(shown.contains(item->geometry()));
+        }
+    }
+
+    // Two photos and the add button, whole, at each screen size.
+    void stripAtEachScreenSize_data() {
+        QTest::addColumn<QString>("size");
+        QTest::newRow("375x667") << QStringLiteral("375x667");
+        QTest::newRow("320x480") << QStringLiteral("320x480");
+    }
+
+    void stripAtEachScreenSize() {
+        QFETCH(QString, size);
+        cleanup();
+        qputenv("VEXLO_SCREEN_SIZE", size.toLatin1());
+        init();
+        test::PhotoFolder folder;
+        QList<platform::PhotoAsset> assets;
+        for (int i = 0; i < 2; ++i)
+            assets << platform::PhotoAsset{folder.addPhoto(QStringLiteral("%1.jpg").arg(i), {40, 30}, Qt::blue, i), {}};
+        MessagePhotoView* strip = m_screen->photoView();
+        strip->initlizerScrollView(assets);
+        QWidget* content = strip->photoContentView();
+        QVERIFY(strip->addButton());
+        QCOMPARE(strip->addButton()->geometry(), QRect(212, 5, 86, 86));
+        QVERIFY(content->rect().contains(strip->addButton()->geometry()));
+        QVERIFY(content->parentWidget()->rect().contains(content->geometry()));
+        for (MessagePhotoMenuItem* item : strip->items())
+            QVERIFY(content->rect().contains(item->geometry().topLeft() + item->imageViewFrame().bottomRight()));
+        QTRY_VERIFY(!strip->items().first()->contentImage().isNull());
+        test::saveScreenshot(m_window.get(), QStringLiteral("feedback-strip-%1.png").arg(size));
     }
 
     void sheetOpensThePickerAndCancelLeavesTheStrip() {

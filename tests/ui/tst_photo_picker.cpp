@@ -103,6 +103,7 @@ private slots:
     }
 
     void cleanup() {
+        qunsetenv("VEXLO_SCREEN_SIZE");
         m_window.reset();
         m_folder.reset();
         m_clock.advance(2000);
@@ -222,6 +223,65 @@ private slots:
         m_root->presentViewController(m_picker, true);
         QCOMPARE(m_picker->topViewController(), grid);
         QCOMPARE(grid->indexPathsForSelectedItems.size(), 3);
+    }
+
+    // Columns and x come from the one width of the table; the desktop's scroll bar neither narrows
+    // the grid nor covers a mark: a thin indicator stands right of the marks.
+    void gridAtEachScreenSize_data() {
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QList<int>>("firstRowX");
+        QTest::addColumn<int>("lastRowX"); // 42 photos: the last row holds 2
+        QTest::newRow("320x480") << QStringLiteral("320x480") << QList<int>{1, 81, 161, 241} << 81;
+        QTest::newRow("375x667: centred") << QStringLiteral("375x667") << QList<int>{29, 109, 189, 269} << 109;
+    }
+
+    void gridAtEachScreenSize() {
+        QFETCH(QString, size);
+        QFETCH(QList<int>, firstRowX);
+        QFETCH(int, lastRowX);
+        cleanup();
+        qputenv("VEXLO_SCREEN_SIZE", size.toLatin1());
+        init();
+        for (int i = 0; i < 42; ++i)
+            m_folder->addPhoto(QStringLiteral("g%1.jpg").arg(i, 2, 10, QLatin1Char('0')), {40, 40},
+                               QColor::fromHsv((i * 23) % 360, 180, 220), i);
+        XPKAssetGroupViewController* groups = presentPicker();
+        XPKAssetViewController* grid = groups->openGroup(0);
+        QVERIFY(grid);
+        QTRY_VERIFY(grid->visibleThumbnailsLoaded());
+        QCOMPARE(grid->columns, 4);
+        QScrollArea* table = grid->tableView();
+        QCOMPARE(table->width(), platform::AppWindow::screenSize().width());
+        QCOMPARE(table->viewport()->width(), table->width());
+        QVERIFY(!table->verticalScrollBar()->isVisible());
+
+        // The newest photos are in view: the last row, then the first.
+        const int rows = grid->numberOfRows();
+        QCOMPARE(rows, 11);
+        QVERIFY(grid->visibleCells().contains(rows - 1));
+        QCOMPARE(grid->visibleCells().value(rows - 1)->tiles().first()->x(), lastRowX);
+        tap(grid, 41);
+        tap(grid, 40);
+        QTRY_VERIFY(grid->visibleThumbnailsLoaded());
+        test::saveScreenshot(m_window.get(), QStringLiteral("picker-%1.png").arg(size));
+
+        QScrollBar* indicator = grid->scrollIndicator();
+        QVERIFY(indicator->isVisible());
+        QCOMPARE(indicator->value(), table->verticalScrollBar()->value());
+        table->verticalScrollBar()->setValue(0);
+        QCOMPARE(indicator->value(), 0);
+        QList<int> xs;
+        XPKAssetViewCell* first = grid->visibleCells().value(0);
+        QVERIFY(first);
+        for (XPKAssetView* tile : first->tiles())
+            xs << tile->x();
+        QCOMPARE(xs, firstRowX);
+        // Each mark ends 2 points in from its tile's right edge; the indicator starts after the last.
+        const int lastMarkEnd = first->tiles().last()->geometry().right() + 1 - 2;
+        QVERIFY2(indicator->geometry().left() >= lastMarkEnd,
+                 qPrintable(QStringLiteral("%1 < %2").arg(indicator->geometry().left()).arg(lastMarkEnd)));
+        QCOMPARE(indicator->geometry().right(), table->width() - 1);
+        qunsetenv("VEXLO_SCREEN_SIZE");
     }
 
     void narrowWindowStillShowsOneColumn() {

@@ -222,6 +222,35 @@ private slots:
         QVERIFY(!platform::Defaults::contains(QStringLiteral("validcode")));
     }
 
+    // The screen beneath keeps its field as it was: no focus handed to it, nothing selected.
+    void pictureCardClosingLeavesTheFieldBeneathAlone_data() {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("code sent") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    void pictureCardClosingLeavesTheFieldBeneathAlone() {
+        QFETCH(bool, confirm);
+        RecordingScreen screen;
+        screen.appear();
+        auto* phone = new QLineEdit(m_window.get());
+        phone->setGeometry(20, 60, 300, 40);
+        phone->show();
+        phone->setText(QStringLiteral("13800138000"));
+        phone->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(phone->hasFocus());
+        CallActivityView* layer = CallActivityView::showVerificationcodeInView(m_window.get(), filled(Qt::red));
+        VerificationcodeView* card = layer->verificationCodeView;
+        QVERIFY(card->verificationcodeText->hasFocus());
+        QTest::keyClicks(card->verificationcodeText, QStringLiteral("wxyz"));
+        QTest::mouseClick(confirm ? card->confirmButton : card->cancelButton, Qt::LeftButton);
+        QVERIFY(!layer->isVisible());
+        QVERIFY(!phone->hasFocus());
+        QVERIFY(!phone->hasSelectedText());
+        QCOMPARE(phone->text(), QStringLiteral("13800138000"));
+        delete phone;
+    }
+
     void pictureCardWithItsScreenGone() {
         auto screen = std::make_unique<RecordingScreen>();
         screen->appear();

@@ -13,6 +13,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <memory>
 
@@ -44,6 +46,42 @@ QStringList dragTitles(QWidget* viewport, RefreshHeader* header, QPoint start, c
     seen << (header->isVisible() ? header->stateLabel()->text() : QString());
     return seen;
 }
+
+// Wheel notches (positive: up, away from the user). From the display they reach the widget under the
+// pointer and travel up to the viewport; a sent event does not travel, so it goes to the viewport.
+void wheel(QWidget* target, int notches) {
+    for (int i = 0; i < std::abs(notches); ++i) {
+        const QPoint pos = target->rect().center();
+        QWheelEvent event(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+    }
+}
+
+// Takes touches itself, as the banner does; counts the taps it sees.
+class TouchPad : public QWidget {
+public:
+    using QWidget::QWidget;
+    int taps = 0;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::TouchBegin || event->type() == QEvent::TouchUpdate) {
+            event->accept();
+            return true;
+        }
+        if (event->type() == QEvent::TouchEnd) {
+            ++taps;
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            // A release inside is a tap; the header takes a press back with one far outside.
+            taps += rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint());
+            return true;
+        }
+        return QWidget::event(event);
+    }
+};
 } // namespace
 
 class RefreshTest : public QObject {
@@ -193,6 +231,111 @@ private slots:
         QTest::touchEvent(m_window.get(), screen).release(0, area.mapTo(m_window.get(), at + QPoint(0, 140)));
         seen << header->stateLabel()->text();
         QCOMPARE(seen, (QStringList{kIdle, kIdle, kPulling, kRefreshing}));
+        QCOMPARE(runs, 1);
+    }
+
+    // Through the window, as the display delivers them: the press, moves and release go to the
+    // widget under the pointer, here a button on the content, before the viewport would see them.
+    void dragStartingOnAButtonOfTheContentRefreshesWithoutClickingIt() {
+        QScrollArea area(m_window.get());
+        area.setGeometry(m_window->rect());
+        auto* content = new QWidget;
+        content->resize(375, 2000);
+        auto* button = new QPushButton(QStringLiteral("购买"), content);
+        button->setGeometry(50, 20, 250, 120);
+        area.setWidget(content);
+        area.show();
+        int runs = 0;
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, this, [&] { ++clicks; });
+        KZExtension::addPullDownToRefreshWithBlock(&area, [&] { ++runs; });
+        RefreshHeader* header = RefreshHeader::headerOf(&area);
+
+        QWindow* window = m_window->windowHandle();
+        const QPoint at = button->mapTo(m_window.get(), QPoint(100, 20));
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        QVERIFY(button->isDown());
+        QStringList seen;
+        for (int dy : {2, 40, 80, 140}) {
+            QTest::mouseMove(window, at + QPoint(0, dy));
+            seen << (header->isVisible() ? header->stateLabel()->text() : QString());
+        }
+        QVERIFY(!button->isDown());
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at + QPoint(0, 140));
+        QCOMPARE(seen, (QStringList{QString(), kIdle, kIdle, kPulling}));
+        QCOMPARE(runs, 1);
+        QCOMPARE(clicks, 0);
+
+        // A click without a drag is still the button's.
+        KZExtension::stopRefreshing(&area);
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
+        QCOMPARE(clicks, 1);
+        QCOMPARE(runs, 1);
+    }
+
+    void touchDragStartingOnAWidgetThatTakesTouchesRefreshesWithoutATap() {
+        QScrollArea area(m_window.get());
+        area.setGeometry(m_window->rect());
+        auto* content = new QWidget;
+        content->resize(375, 2000);
+        auto* pad = new TouchPad(content);
+        pad->setAttribute(Qt::WA_AcceptTouchEvents);
+        pad->setGeometry(0, 0, 375, 164);
+        area.setWidget(content);
+        area.show();
+        int runs = 0;
+        KZExtension::addPullDownToRefreshWithBlock(&area, [&] { ++runs; });
+
+        if (!m_touchScreen)
+            m_touchScreen.reset(QTest::createTouchDevice());
+        const QPoint at = pad->mapTo(m_window.get(), QPoint(150, 40));
+        QTest::touchEvent(m_window.get(), m_touchScreen.get()).press(0, at);
+        for (int dy : {20, 60, 140})
+            QTest::touchEvent(m_window.get(), m_touchScreen.get()).move(0, at + QPoint(0, dy));
+        QTest::touchEvent(m_window.get(), m_touchScreen.get()).release(0, at + QPoint(0, 140));
+        QCOMPARE(runs, 1);
+        QCOMPARE(pad->taps, 0);
+    }
+
+    void wheelUpAtTheTopPullsLikeADrag() {
+        QScrollArea area(m_window.get());
+        area.setGeometry(m_window->rect());
+        auto* content = new QWidget;
+        content->resize(375, 2000);
+        area.setWidget(content);
+        area.show();
+        int runs = 0;
+        KZExtension::addPullDownToRefreshWithBlock(&area, [&] { ++runs; });
+        RefreshHeader* header = RefreshHeader::headerOf(&area);
+        QWidget* viewport = area.viewport();
+        QWidget* cell = viewport;
+        const int contentTop = viewport->y();
+
+        // One notch (three lines) is less than the drag that refreshes: the content comes back.
+        wheel(cell, 1);
+        QVERIFY(header->isVisible());
+        QCOMPARE(header->stateLabel()->text(), kIdle);
+        QTRY_VERIFY(!header->isVisible());
+        QCOMPARE(viewport->y(), contentTop);
+        QCOMPARE(runs, 0);
+
+        // Two notches pass it: once the wheel stops, refreshing starts.
+        wheel(cell, 2);
+        QCOMPARE(header->stateLabel()->text(), kPulling);
+        QCOMPARE(runs, 0);
+        QTRY_COMPARE(runs, 1);
+        QVERIFY(header->isRefreshing());
+        wheel(cell, 2); // nothing more while refreshing
+        KZExtension::stopRefreshing(&area);
+        QCOMPARE(runs, 1);
+
+        // Away from the top the wheel scrolls the list, and reaching the top is no pull.
+        wheel(cell, -2);
+        QVERIFY(area.verticalScrollBar()->value() > 0);
+        wheel(cell, 2);
+        QCOMPARE(area.verticalScrollBar()->value(), 0);
+        QVERIFY(!header->isVisible());
+        QVERIFY(test::drainPostedEvents());
         QCOMPARE(runs, 1);
     }
 

@@ -5,11 +5,15 @@
 #include "platform/core/MainQueue.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QDateTime>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
+#include <QTouchEvent>
 #include <QTransform>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -20,18 +24,29 @@ constexpr int kDragSlop = 4;
 constexpr qreal kRubberBand = 0.5;
 constexpr int kSpinnerSide = 20;
 constexpr quint32 kTextGrey = 0xFF666666;
+// A wheel gesture is over when no step came for this long (a mouse wheel has no end of its own).
+constexpr int kWheelStopMs = 250;
+// A wheel notch pulls by this many points per scrolled line, whatever the list's own step.
+constexpr int kWheelLine = 20;
 } // namespace
 
 RefreshHeader::RefreshHeader(QWidget* parent)
     : QWidget(parent), m_stateLabel(new QLabel(this)), m_lastUpdatedTimeLabel(new QLabel(this)),
       m_arrow(new QLabel(this)),
-      m_loadingView(new SpinnerView(KZExtension::colorWithInt(KZExtension::kThemeOrange), this)) {
+      m_loadingView(new SpinnerView(KZExtension::colorWithInt(KZExtension::kThemeOrange), this)),
+      m_wheelStop(new QTimer(this)) {
     setObjectName(QStringLiteral("RefreshHeader"));
     resize(width(), kHeight);
     hide();
+    m_wheelStop->setSingleShot(true);
+    m_wheelStop->setInterval(kWheelStopMs);
+    connect(m_wheelStop, &QTimer::timeout, this, [this] { wheelStopped(); });
 }
 
 RefreshHeader::~RefreshHeader() {
+    // A list may outlive the application object (freed after it, at exit).
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
     if (m_offset > 0 && m_viewport)
         m_viewport->move(m_viewport->x(), m_baseY);
 }
@@ -127,6 +142,9 @@ void RefreshHeader::attachTo(QAbstractScrollArea* scrollView) {
     setParent(scrollView);
     scrollView->installEventFilter(this);
     m_viewport->installEventFilter(this);
+    // The content's own widgets take presses and drags before the viewport would see them.
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
     placeInScrollView();
 }
 
@@ -167,6 +185,7 @@ void RefreshHeader::setPullOffset(int offset) {
         m_offset = offset;
     }
     placeInScrollView();
+    emit pullOffsetChanged(m_offset);
 }
 
 void RefreshHeader::placeInScrollView() {
@@ -184,6 +203,9 @@ void RefreshHeader::placeInScrollView() {
 }
 
 bool RefreshHeader::eventFilter(QObject* watched, QEvent* event) {
+    // The release that takes a press back is for the widget alone (and its parents, as it travels).
+    if (m_takingBack)
+        return false;
     if (watched == m_viewport)
         return handleViewportEvent(event);
     if (watched == m_scrollView && event->type() == QEvent::Resize && m_offset > 0) {
@@ -197,6 +219,20 @@ bool RefreshHeader::eventFilter(QObject* watched, QEvent* event) {
                 placeInScrollView();
             },
             this);
+        return QWidget::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        if (watched->isWidgetType() && m_viewport && m_viewport->isAncestorOf(static_cast<QWidget*>(watched)))
+            return handleContentEvent(static_cast<QWidget*>(watched), event);
+        break;
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -205,45 +241,154 @@ bool RefreshHeader::handleViewportEvent(QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        m_armed = mouse->button() == Qt::LeftButton && !isRefreshing() && contentAtTop();
-        m_dragging = false;
-        m_pressY = mouse->globalPosition().y();
+        if (mouse->button() == Qt::LeftButton)
+            press(m_viewport, mouse->globalPosition());
         return false;
     }
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (!m_armed || !(mouse->buttons() & Qt::LeftButton))
-            return false;
-        const qreal dy = mouse->globalPosition().y() - m_pressY;
-        if (!m_dragging && dy > kDragSlop)
-            m_dragging = true;
-        if (!m_dragging)
-            return false;
-        const int offset = std::max(0, int(std::lround(dy * kRubberBand)));
-        setPullOffset(offset);
-        setState(offset >= kHeight ? State::Pulling : State::Idle);
-        return true;
+        return (mouse->buttons() & Qt::LeftButton) && move(mouse->globalPosition());
     }
-    case QEvent::MouseButtonRelease: {
-        const bool dragged = m_armed && m_dragging;
-        m_armed = false;
-        m_dragging = false;
-        if (!dragged)
-            return false;
-        if (m_state == State::Pulling) {
-            setPullOffset(kHeight);
-            setState(State::Refreshing);
-        } else {
-            setPullOffset(0);
-            setState(State::Idle);
-        }
-        return true;
-    }
+    case QEvent::MouseButtonRelease:
+        return release();
+    case QEvent::Wheel:
+        return wheel(static_cast<QWheelEvent*>(event));
     case QEvent::Resize:
         placeInScrollView();
         return false;
     default:
         return false;
+    }
+}
+
+// A press the content's widget does not take travels on to its parents and reaches the filter once
+// for each: handling it again is harmless, and the last one to see it is the one that took it.
+bool RefreshHeader::handleContentEvent(QWidget* target, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton)
+            press(target, mouse->globalPosition());
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        return (mouse->buttons() & Qt::LeftButton) && move(mouse->globalPosition());
+    }
+    case QEvent::MouseButtonRelease:
+        return static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && release();
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: {
+        // Widgets that take touches themselves (the banner); the others get mouse events made of them.
+        auto* touch = static_cast<QTouchEvent*>(event);
+        if (touch->points().isEmpty())
+            return false;
+        const QPointF global = touch->points().first().globalPosition();
+        if (event->type() == QEvent::TouchBegin) {
+            press(target, global);
+            return false;
+        }
+        if (event->type() == QEvent::TouchUpdate)
+            return move(global);
+        return release();
+    }
+    default:
+        return false;
+    }
+}
+
+bool RefreshHeader::press(QWidget* target, const QPointF& global) {
+    m_armed = !isRefreshing() && contentAtTop() && m_wheelPull == 0;
+    m_dragging = false;
+    m_pressAt = global;
+    m_pressTarget = target;
+    return false;
+}
+
+bool RefreshHeader::move(const QPointF& global) {
+    if (!m_armed)
+        return false;
+    const qreal dx = global.x() - m_pressAt.x();
+    const qreal dy = global.y() - m_pressAt.y();
+    if (!m_dragging) {
+        // A sideways drag belongs to the content (the banner pages).
+        if (std::abs(dx) > kDragSlop && std::abs(dx) >= dy) {
+            m_armed = false;
+            return false;
+        }
+        if (dy <= kDragSlop)
+            return false;
+        m_dragging = true;
+        takeBackPress();
+    }
+    const int offset = std::max(0, int(std::lround(dy * kRubberBand)));
+    setPullOffset(offset);
+    setState(offset >= kHeight ? State::Pulling : State::Idle);
+    return true;
+}
+
+bool RefreshHeader::release() {
+    const bool dragged = m_armed && m_dragging;
+    m_armed = false;
+    m_dragging = false;
+    m_pressTarget = nullptr;
+    if (!dragged)
+        return false;
+    if (m_state == State::Pulling) {
+        setPullOffset(kHeight);
+        setState(State::Refreshing);
+    } else {
+        setPullOffset(0);
+        setState(State::Idle);
+    }
+    return true;
+}
+
+void RefreshHeader::takeBackPress() {
+    QWidget* target = m_pressTarget;
+    m_pressTarget = nullptr;
+    if (!target || target == m_viewport)
+        return;
+    // A release far outside: a button comes up without a click, a cell or the banner sees no tap.
+    const QPointF away(-100000, -100000);
+    QMouseEvent release(QEvent::MouseButtonRelease, away, away, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    m_takingBack = true;
+    QApplication::sendEvent(target, &release);
+    m_takingBack = false;
+}
+
+bool RefreshHeader::wheel(QWheelEvent* event) {
+    if (isRefreshing() || m_armed || (m_wheelPull == 0 && !contentAtTop()))
+        return false;
+    qreal step = event->pixelDelta().y();
+    if (step == 0)
+        step = event->angleDelta().y() / 120.0 * QApplication::wheelScrollLines() * kWheelLine;
+    if (step == 0 || (step < 0 && m_wheelPull == 0))
+        return false;
+    // Up at the top pulls the content down as a drag of the same length would; down takes it back.
+    m_wheelPull = std::max<qreal>(0, m_wheelPull + step);
+    const int offset = int(std::lround(m_wheelPull * kRubberBand));
+    setPullOffset(offset);
+    setState(offset >= kHeight ? State::Pulling : State::Idle);
+    if (event->phase() == Qt::ScrollEnd || event->phase() == Qt::ScrollMomentum)
+        wheelStopped();
+    else
+        m_wheelStop->start();
+    return true;
+}
+
+void RefreshHeader::wheelStopped() {
+    m_wheelStop->stop();
+    if (m_wheelPull == 0)
+        return;
+    m_wheelPull = 0;
+    if (m_state == State::Pulling) {
+        setPullOffset(kHeight);
+        setState(State::Refreshing);
+    } else {
+        setPullOffset(0);
+        setState(State::Idle);
     }
 }
 

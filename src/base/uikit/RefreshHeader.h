@@ -8,16 +8,20 @@
 #include <functional>
 
 class QLabel;
+class QTimer;
+class QWheelEvent;
 
 namespace vexlo {
 
 class SpinnerView;
 
 // The standard pull-to-refresh header of a scroll area: state line, last-updated line, arrow and
-// spinner. Pulling the content down from the top (mouse drag, or a touch drag that reaches the
-// viewport as mouse events) moves the content down by half the drag and shows the header in the gap;
-// past the header's height a release starts refreshing. Subclasses adjust it through prepare(),
-// placeSubviews(), arrowView() and setState().
+// spinner. Pulling the content down from the top moves the content down by half the drag and shows
+// the header in the gap; past the header's height a release starts refreshing. The drag may start
+// anywhere on the content, on its buttons and cells too (a mouse or a touch); the widget it started
+// on gets its press taken back. On the desktop a wheel or touchpad scrolling up at the top pulls the
+// same way: past the same distance, refreshing starts once the scrolling stops. Subclasses adjust it
+// through prepare(), placeSubviews(), arrowView() and setState().
 class RefreshHeader : public QWidget {
     Q_OBJECT
 public:
@@ -52,6 +56,10 @@ public:
     // How far the content is moved down now (0 when the header is away).
     int pullOffset() const { return m_offset; }
 
+signals:
+    // The content moved down (or back up) by the header: the list's visible offset changed.
+    void pullOffsetChanged(int offset);
+
 protected:
     explicit RefreshHeader(QWidget* parent = nullptr);
     // Set-up, once, right after construction (see the factories).
@@ -64,6 +72,15 @@ protected:
 
 private:
     bool handleViewportEvent(QEvent* event);
+    // Pointer and touch events of the widgets on the content, before they get them.
+    bool handleContentEvent(QWidget* target, QEvent* event);
+    bool press(QWidget* target, const QPointF& global);
+    bool move(const QPointF& global);
+    bool release();
+    bool wheel(QWheelEvent* event);
+    void wheelStopped();
+    // The widget the drag started on forgets its press: no tap, no pressed look.
+    void takeBackPress();
     void setPullOffset(int offset);
     void placeInScrollView();
     bool contentAtTop() const;
@@ -85,7 +102,12 @@ private:
     int m_baseY = 0;
     bool m_armed = false;
     bool m_dragging = false;
-    qreal m_pressY = 0;
+    QPointF m_pressAt;
+    QPointer<QWidget> m_pressTarget;
+    bool m_takingBack = false;
+    // Scrolled up past the top, in pixels, by the wheel gesture going on.
+    qreal m_wheelPull = 0;
+    QTimer* m_wheelStop = nullptr;
 };
 
 } // namespace vexlo

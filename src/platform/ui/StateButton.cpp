@@ -56,6 +56,23 @@ QSize StateButton::sizeHint() const {
     return {int(std::ceil(imageSize.width() + titleWidth)), int(std::ceil(height))};
 }
 
+void StateButton::setContentHorizontalAlignment(Qt::Alignment alignment) {
+    m_contentAlignment = alignment & Qt::AlignHorizontal_Mask;
+    update();
+}
+
+QRectF StateButton::contentRect() const {
+    const QSizeF imageSize = currentImage().deviceIndependentSize();
+    const qreal titleWidth = text().isEmpty() ? 0 : QFontMetricsF(font()).horizontalAdvance(text());
+    const qreal contentWidth = imageSize.width() + titleWidth;
+    qreal x = (width() - contentWidth) / 2;
+    if (m_contentAlignment & Qt::AlignLeft)
+        x = 0;
+    else if (m_contentAlignment & Qt::AlignRight)
+        x = width() - contentWidth;
+    return {x, 0, contentWidth, qreal(height())};
+}
+
 void StateButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -65,7 +82,7 @@ void StateButton::paintEvent(QPaintEvent*) {
     const QSizeF imageSize = pixmap.deviceIndependentSize();
     const QFontMetricsF metrics(font());
     const qreal titleWidth = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
-    qreal x = (width() - imageSize.width() - titleWidth) / 2;
+    qreal x = contentRect().x();
     if (!pixmap.isNull()) {
         painter.drawPixmap(QPointF(x, (height() - imageSize.height()) / 2), pixmap);
         x += imageSize.width();

@@ -30,10 +30,18 @@ public:
 
     QSize sizeHint() const override;
 
+    // Where the image and title stand across the button (the phone's content alignment): centred
+    // unless set to Qt::AlignLeft or Qt::AlignRight.
+    void setContentHorizontalAlignment(Qt::Alignment alignment);
+    Qt::Alignment contentHorizontalAlignment() const { return m_contentAlignment; }
+    // The part of the button the image and title take, in its own coordinates.
+    QRectF contentRect() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    Qt::Alignment m_contentAlignment = Qt::AlignHCenter;
     QColor m_titleColors[4];
     QPixmap m_images[4];
     QPixmap m_backgrounds[4];

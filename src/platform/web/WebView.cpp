@@ -6,11 +6,15 @@
 #include "platform/core/NetworkAccess.h"
 #include "platform/core/Timer.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSslConfiguration>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcWeb, "vexlo.web")
 
@@ -56,10 +60,24 @@ private:
 
 struct WebView::Private {
     Host host;
-    // Null when the engine could not be loaded: every load then fails.
+    // Null when the engine could not be loaded (every load then fails), and while it is still to be
+    // started (see makeBackendSoon()).
     WebViewBackend* backend = nullptr;
     NavigationDecider decider;
     Timer* loadTimer = nullptr;
+
+    // What was asked of the view before its engine side existed, handed over once it does.
+    enum class Start { Made, WaitingForTurn, WaitingForPaint };
+    Start start = Start::Made;
+    struct PendingLoad {
+        QUrl url;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        qint64 timeoutMs = 0;
+    };
+    std::optional<PendingLoad> pendingLoad;
+    std::optional<bool> horizontalScrollLocked;
+    std::optional<bool> scrollIndicatorsShown;
+    std::optional<QColor> pageBackgroundColor;
 
     explicit Private(WebView* view) : host(view) {}
 };
@@ -80,18 +98,82 @@ void WebView::Host::loadFailed(const WebLoadError& error) {
 
 void WebView::prepareBeforeApplication() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The engine's view draws through OpenGL into the window. A window made for plain raster drawing
+    // is destroyed and made again when the first page appears (a new native window, black for a
+    // moment), so on a real display every window draws through OpenGL from the start. The offscreen
+    // platform has no display to keep.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool offscreen = platform.startsWith("offscreen") || platform.startsWith("minimal");
+    if (!offscreen && qEnvironmentVariableIsEmpty("QT_WIDGETS_RHI")) {
+        qputenv("QT_WIDGETS_RHI", "1");
+        qputenv("QT_WIDGETS_RHI_BACKEND", "opengl");
+    }
 }
 
 WebView::WebView(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>(this)) {
     d->loadTimer = new Timer(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    WebEngineStart::start();
-    if (WebEngineModule* engine = WebEngineStart::engine()) {
-        d->backend = engine->createView(&d->host, this);
-        layout->addWidget(d->backend->widget());
-        setFocusProxy(d->backend->widget());
+    if (WebEngineStart::hasStarted()) {
+        makeBackend();
+        return;
     }
+    makeBackendSoon();
+}
+
+void WebView::makeBackendSoon() {
+    // Starting the engine blocks the main thread for a few hundred milliseconds. The tap that made
+    // this view has its answer on screen first (the pushed screen, the selected tab, its loading
+    // overlay): the view is made visible by the caller in this same turn, painted, and only then
+    // does the engine start. A view nobody shows gets its engine at the next turn.
+    d->start = Private::Start::WaitingForTurn;
+    QPointer<WebView> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || self->d->start != Private::Start::WaitingForTurn)
+            return;
+        if (!self->isVisible()) {
+            self->makeBackend();
+            return;
+        }
+        self->d->start = Private::Start::WaitingForPaint;
+        self->update();
+        // A window the system does not paint (minimised, covered) still gets its page.
+        QTimer::singleShot(500, self, [self] {
+            if (self && self->d->start == Private::Start::WaitingForPaint)
+                self->makeBackend();
+        });
+    });
+}
+
+void WebView::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (d->start != Private::Start::WaitingForPaint)
+        return;
+    // After this frame has been flushed to the window.
+    QPointer<WebView> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->d->start == Private::Start::WaitingForPaint)
+            self->makeBackend();
+    });
+}
+
+void WebView::makeBackend() {
+    d->start = Private::Start::Made;
+    WebEngineStart::start();
+    WebEngineModule* engine = WebEngineStart::engine();
+    if (engine) {
+        d->backend = engine->createView(&d->host, this);
+        layout()->addWidget(d->backend->widget());
+        setFocusProxy(d->backend->widget());
+        if (d->horizontalScrollLocked)
+            d->backend->setHorizontalScrollLocked(*d->horizontalScrollLocked);
+        if (d->scrollIndicatorsShown)
+            d->backend->setScrollIndicatorsShown(*d->scrollIndicatorsShown);
+        if (d->pageBackgroundColor)
+            d->backend->setPageBackgroundColor(*d->pageBackgroundColor);
+    }
+    if (std::optional<Private::PendingLoad> pending = std::exchange(d->pendingLoad, std::nullopt))
+        load(pending->url, pending->headers, pending->timeoutMs);
 }
 
 WebView::~WebView() {
@@ -110,6 +192,10 @@ void WebView::load(const QUrl& url, const QList<std::pair<QByteArray, QByteArray
         return;
     }
     d->loadTimer->stop();
+    if (d->start != Private::Start::Made) {
+        d->pendingLoad = Private::PendingLoad{url, headers, timeoutMs};
+        return;
+    }
     if (!d->backend) {
         // Reported later, as the engine would: the caller is still setting up.
         QPointer<WebView> self(this);
@@ -134,11 +220,14 @@ void WebView::load(const QUrl& url, const QList<std::pair<QByteArray, QByteArray
 }
 
 void WebView::reload() {
+    if (d->start != Private::Start::Made)
+        return; // the load waiting for the engine is the newest already
     if (d->backend)
         d->backend->reload();
 }
 
 void WebView::stopLoading() {
+    d->pendingLoad.reset();
     if (d->backend)
         d->backend->stopLoading();
 }
@@ -162,10 +251,12 @@ void WebView::goForward() {
 }
 
 bool WebView::isLoading() const {
-    return d->backend && d->backend->isLoading();
+    return d->pendingLoad.has_value() || (d->backend && d->backend->isLoading());
 }
 
 QUrl WebView::url() const {
+    if (d->pendingLoad)
+        return d->pendingLoad->url;
     return d->backend ? d->backend->url() : QUrl();
 }
 
@@ -179,16 +270,24 @@ void WebView::evaluateJavaScript(const QString& script, std::function<void(const
 }
 
 void WebView::setHorizontalScrollLocked(bool locked) {
+    d->horizontalScrollLocked = locked;
     if (d->backend)
         d->backend->setHorizontalScrollLocked(locked);
 }
 
 void WebView::setScrollIndicatorsShown(bool shown) {
+    d->scrollIndicatorsShown = shown;
     if (d->backend)
         d->backend->setScrollIndicatorsShown(shown);
 }
 
 void WebView::setPageBackgroundColor(const QColor& color) {
+    d->pageBackgroundColor = color;
+    // Shown by this view itself until the engine draws.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, color);
+    setPalette(palette);
+    setAutoFillBackground(true);
     if (d->backend)
         d->backend->setPageBackgroundColor(color);
 }

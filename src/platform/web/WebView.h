@@ -66,7 +66,13 @@ signals:
     // Every navigation once decided (frames included); refused ones never load.
     void navigationDecided(const QUrl& url, bool isMainFrame, bool accepted);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    void makeBackendSoon();
+    void makeBackend();
+
     class Host;
     struct Private;
     std::unique_ptr<Private> d;

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "support/SandboxProcess.h"
+
+#include <QColor>
+#include <QImage>
+#include <QJsonObject>
+#include <QPoint>
+#include <QProcessEnvironment>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QProcess;
+class QTemporaryDir;
+
+namespace vexlo::test {
+
+// The real vexlo executable on a private virtual X display, against a private sandbox, driven only
+// through the X server as a person would: pointer moves, clicks, drags and key presses (xdotool,
+// which sends them through XTest). Judged by the sandbox's request log, the keyring and pictures of
+// the window. Points are in the window's own coordinates (points of the phone layout).
+//
+// The app inherits the test process's session bus (run under scripts/with-keyring) and its keyring
+// service name, so keyringValue() reads what the app wrote. Each session has its own HOME.
+class DesktopSession {
+public:
+    DesktopSession();
+    ~DesktopSession(); // stops everything
+
+    // The display, the sandbox, then the app with `arguments` (beside --marks); waits until the app's
+    // window is mapped and its first tab has its content. False (with a qWarning) on failure.
+    bool start(const QStringList& arguments = {});
+    void stop();
+    // Only the app: its settings (HOME) and the display stay, as a person starts it again.
+    bool restartApp(const QStringList& arguments = {});
+    void stopApp();
+    bool appRunning() const;
+
+    // Set before start(): extra variables for the app (VEXLO_SCREEN_SIZE, ...).
+    QProcessEnvironment& appEnvironment() { return m_appEnv; }
+
+    SandboxProcess& sandbox() { return m_sandbox; }
+    QString display() const { return m_display; }
+    qint64 appPid() const;
+    // What the app printed so far (marks on stdout, warnings on stderr).
+    QString appOutput();
+    // Whether the app printed "mark <name> ..." so far; waitForMark waits for it.
+    bool hasMark(const QString& name);
+    bool waitForMark(const QString& name, int timeoutMs = 30000);
+
+    // The app's main window: its largest mapped window, looked up afresh each time (a window may be
+    // made again); 0 when there is none.
+    quint64 windowId();
+    QSize windowSize();
+
+    // Pointer and keys, all through the X server. Each returns false when xdotool failed.
+    bool moveTo(const QPoint& point);
+    bool click(const QPoint& point);
+    bool mouseDown(const QPoint& point);
+    bool mouseUp();
+    // Press at `from`, move in `steps` steps to `to`, release there.
+    bool drag(const QPoint& from, const QPoint& to, int steps = 12);
+    // Types text into whatever has the keyboard focus (Latin text; other characters are remapped
+    // by xdotool).
+    bool type(const QString& text);
+    // One or more key names as xdotool knows them ("Tab", "ctrl+a", "BackSpace").
+    bool key(const QString& names);
+    // The wheel: positive clicks scroll down, negative up, with the pointer at `point`.
+    bool wheel(const QPoint& point, int clicks);
+
+    // A picture of the window as the X server has it; null on failure.
+    QImage screenshot();
+    // Also written to VEXLO_SCREENSHOT_DIR when that is set.
+    QImage screenshot(const QString& fileName);
+    // Waits until a picture of the window passes `predicate`.
+    bool waitForScreen(const std::function<bool(const QImage&)>& predicate, int timeoutMs = 10000);
+    // Waits until the pixel at `point` is within `tolerance` of `color` in each channel.
+    bool waitForColor(const QPoint& point, const QColor& color, int tolerance = 8, int timeoutMs = 10000);
+    static bool near(const QColor& a, const QColor& b, int tolerance = 8);
+
+    // A header of a sandbox log entry, whatever case the client sent it in.
+    static QString header(const QJsonObject& entry, const QString& name);
+
+    // What the keyring holds for `key` under this run's service name, read afresh; empty when nothing.
+    QString keyringValue(const QString& key);
+
+    // Runs xdotool with `arguments` on this display; its stdout, or a null string on failure.
+    QString xdotool(const QStringList& arguments);
+
+private:
+    bool startDisplay();
+    bool startApp(const QStringList& arguments);
+    bool waitForWindow(int timeoutMs);
+    void readAppOutput();
+
+    SandboxProcess m_sandbox;
+    std::unique_ptr<QProcess> m_xvfb;
+    std::unique_ptr<QProcess> m_app;
+    std::unique_ptr<QTemporaryDir> m_home;
+    QProcessEnvironment m_appEnv;
+    QString m_display;
+    QString m_output;
+    bool m_buttonDown = false;
+};
+
+} // namespace vexlo::test
