@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <memory>
+
 namespace vexlo::test {
 
 // Pictures for a person to look at go only to VEXLO_SCREENSHOT_DIR. Without it nothing is written
@@ -18,6 +20,10 @@ inline bool saveScreenshot(const QImage& image, const QString& fileName) {
 
 inline bool saveScreenshot(QWidget* widget, const QString& fileName) {
     return saveScreenshot(widget->grab().toImage(), fileName);
+}
+
+template <class Window> bool saveScreenshot(const std::unique_ptr<Window>& window, const QString& fileName) {
+    return saveScreenshot(static_cast<QWidget*>(window.get()), fileName);
 }
 
 } // namespace vexlo::test
