@@ -211,7 +211,10 @@ void AboutViewController::openServerAddress(const QString& address) {
             qCWarning(lcAbout) << "refused to open a server address of scheme" << url.scheme();
         return;
     }
-    platform::UrlOpener::open(url);
+    platform::UrlOpener::open(url, [](bool opened) {
+        if (!opened)
+            ShowTipManager::showTip(kCannotOpenTip);
+    });
 }
 
 void AboutViewController::didSelectRow(int section, int row) {

@@ -24,6 +24,8 @@ public:
     static inline const QString kIsNewVersionKey = QStringLiteral("isNewVersion");
     static inline const QString kTitle = QStringLiteral("关于HalvicVexlo");
     static inline const QString kUpToDateTip = QStringLiteral("已是最新版本");
+    // Nothing on the desktop opened the rating or download page.
+    static inline const QString kCannotOpenTip = QStringLiteral("本机无法打开网页");
     static constexpr int kHeaderHeight = 202;
     static constexpr int kRowHeight = 60;
 

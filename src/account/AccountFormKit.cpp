@@ -88,7 +88,7 @@ bool AccountFormKit::takesTouches(const QAbstractButton* button) {
 void AccountFormKit::requestSmsCode(LoginBaseViewController* screen, const QString& phone,
                                     const platform::HttpParams& fields, std::function<void(const QString&)> keepToken) {
     auto api = BaseApi::create<PassportGetCodeApi>();
-    screen->setRequestApi(api);
+    screen->setRequestApi(api, LoginBaseViewController::RequestKind::SmsCode);
     // Nothing reaches a screen that has gone; earlier requests of the screen run on.
     api->bindTo(screen);
     for (auto it = fields.cbegin(); it != fields.cend(); ++it)

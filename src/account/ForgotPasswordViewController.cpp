@@ -173,9 +173,8 @@ void ForgotPasswordViewController::resetPasswordPressed() {
     if (phone.size() != 11 || code.size() < 6 || password.size() < 6)
         return;
     auto api = BaseApi::create<PassportResetPwd>();
-    // Not the screen's running request: leaving the screen does not cancel a reset under way, but
-    // nothing of it reaches a screen that is gone.
-    api->bindTo(this);
+    // Not the screen's running request, nor bound to the screen: the password changes at the service
+    // whether or not the user stays, so the new ticket is kept whenever the answer comes.
     api->setMobileNumber(phone, password, code, m_tokencode);
     const QPointer<ForgotPasswordViewController> self(this);
     BaseApi* raw = api.get();
@@ -183,11 +182,11 @@ void ForgotPasswordViewController::resetPasswordPressed() {
         nullptr,
         [raw, self, phone](const QVariant&) {
             const std::optional<qint64> result = BaseApi::readCode(raw->resultDict());
-            if (!self || !result || *result != 0)
+            if (!result || *result != 0)
                 return;
             const QJsonObject data =
                 JsonRead::object(raw->resultDict(), QStringLiteral("data")).value_or(QJsonObject());
-            self->resetAccepted(JsonRead::text(data, QStringLiteral("ppu")).value_or(QString()), phone);
+            resetAccepted(self, JsonRead::text(data, QStringLiteral("ppu")).value_or(QString()), phone);
         },
         nullptr,
         [self](const QString&) {
@@ -197,7 +196,8 @@ void ForgotPasswordViewController::resetPasswordPressed() {
     api->startRequest();
 }
 
-void ForgotPasswordViewController::resetAccepted(const QString& ticket, const QString& phone) {
+void ForgotPasswordViewController::resetAccepted(const QPointer<ForgotPasswordViewController>& screen,
+                                                 const QString& ticket, const QString& phone) {
     if (ticket.isEmpty()) {
         // An acceptance without a ticket signs nobody in; whoever is stored stays stored.
         qCWarning(lcAccount) << "reset reply carries no ticket";
@@ -213,16 +213,14 @@ void ForgotPasswordViewController::resetAccepted(const QString& ticket, const QS
 
     auto check = BaseApi::create<CheckLoginApi>();
     check->setPPU(ticket);
-    check->bindTo(this);
-    const QPointer<ForgotPasswordViewController> self(this);
     check->finishBlock(
         nullptr,
-        [self](const QVariant&) {
-            if (!self)
-                return;
-            self->dismissViewController(false);
+        [screen](const QVariant&) {
             // A new sign-in gives back the gesture attempts, as after a login.
             LockRecords::resetFailures();
+            if (!screen)
+                return;
+            screen->dismissViewController(false);
             // Only a record known to be absent asks for a pattern: a keyring that cannot be read would
             // neither show nor take one.
             const auto askForPattern = [] {
@@ -234,12 +232,12 @@ void ForgotPasswordViewController::resetAccepted(const QString& ticket, const QS
             else
                 LockRecords::load(askForPattern, LoginSequence::instance());
         },
-        [self](const QString& message) {
-            if (self && !message.isEmpty())
+        [screen](const QString& message) {
+            if (screen && !message.isEmpty())
                 ShowTipManager::showTip(message);
         },
-        [self](const QString&) {
-            if (self)
+        [screen](const QString&) {
+            if (screen)
                 ShowTipManager::showTip(kNetworkErrorTip);
         });
     check->startRequest();

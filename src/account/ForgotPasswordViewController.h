@@ -49,7 +49,10 @@ private:
     void layoutPage();
     void sendCodeRequest(const QString& validcode, bool withPicture);
     // The reset's reply with code 0, for the phone the reset was sent for.
-    void resetAccepted(const QString& ticket, const QString& phone);
+    // The session side of an accepted reset runs whether or not `screen` is still there; only the
+    // screen's own steps (tips, closing the login stack, the gesture setting) need it.
+    static void resetAccepted(const QPointer<ForgotPasswordViewController>& screen, const QString& ticket,
+                              const QString& phone);
 
     QString m_tokencode;
     QWidget* m_panel = nullptr;

@@ -32,8 +32,10 @@ void LoginBaseViewController::viewWillDisappear(bool animated) {
     platform::ViewController::viewWillDisappear(animated);
     if (QWidget* window = platform::AppWindow::keyWindow())
         ShowTipManager::hideLoadingAsynInCurrentView(window);
-    if (const std::shared_ptr<BaseApi> api = m_requestApi.lock())
-        api->cancel();
+    for (const std::weak_ptr<BaseApi>& request : m_byKind) {
+        if (const std::shared_ptr<BaseApi> api = request.lock())
+            api->cancel();
+    }
 }
 
 } // namespace vexlo

@@ -55,21 +55,22 @@ bool LoginSequence::gesturePatternStored(const QString& phone) {
            LockRecords::record() == LockRecords::Record::Present;
 }
 
-void LoginSequence::record(const std::shared_ptr<BaseApi>& api, LoginBaseViewController* controller) {
+void LoginSequence::record(const std::shared_ptr<BaseApi>& api, LoginBaseViewController* controller,
+                           LoginBaseViewController::RequestKind kind) {
     if (!controller)
         return;
-    if (const std::shared_ptr<BaseApi> running = controller->requestApi(); running && running != api) {
+    if (const std::shared_ptr<BaseApi> running = controller->requestApi(kind); running && running != api) {
         // A second tap while the first login (or its check) runs: only the newest goes on.
         running->finishBlock(nullptr, nullptr, nullptr, nullptr);
         running->cancel();
     }
-    controller->setRequestApi(api);
+    controller->setRequestApi(api, kind);
     api->bindTo(controller);
 }
 
 void LoginSequence::start(const std::shared_ptr<PassportBaseApi>& api, LoginBaseViewController* controller,
                           QWidget* view, platform::ViewController* pushController) {
-    record(api, controller);
+    record(api, controller, LoginBaseViewController::RequestKind::Login);
     const QPointer<LoginBaseViewController> screen(controller);
     const QPointer<QWidget> closing(view);
     const QPointer<platform::ViewController> push(pushController);
@@ -98,7 +99,7 @@ void LoginSequence::loginSuccessBlock(BaseApi* api, const QPointer<LoginBaseView
 
     auto check = BaseApi::create<CheckLoginApi>();
     check->setPPU(ticket);
-    record(check, controller);
+    record(check, controller, LoginBaseViewController::RequestKind::Login);
     check->finishBlock(
         nullptr, [controller, view, push](const QVariant&) { checkLoginSuccessBlock(controller, view, push); },
         [](const QString& message) {
@@ -171,7 +172,7 @@ void LoginSequence::verificationcodeFailBlock(BaseApi* api, const QPointer<Login
     picture->setVcodekey(key);
     // Recorded like the other requests, so it goes when its screen goes.
     if (controller)
-        record(picture, controller);
+        record(picture, controller, LoginBaseViewController::RequestKind::Picture);
     picture->finishBlock(nullptr, nullptr, nullptr, nullptr);
     picture->startRequest();
 }

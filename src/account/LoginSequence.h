@@ -21,8 +21,9 @@ class ViewController;
 // picture, whose popup sends the login again with the typed code.
 //
 // Every request of a login is recorded on the screen that asked and bound to it: a new login from
-// the same screen replaces the running one (a double tap runs one sequence), and nothing reaches a
-// screen that has gone.
+// the same screen replaces the running one (a double tap runs one sequence), a new picture the
+// running picture, and nothing reaches a screen that has gone. An SMS-code request of the screen
+// is never cut short by them.
 class LoginSequence : public QObject {
     Q_OBJECT
 public:
@@ -54,8 +55,9 @@ signals:
 
 private:
     LoginSequence() = default;
-    // Replaces the screen's running request with `api` and ties `api` to the screen.
-    static void record(const std::shared_ptr<BaseApi>& api, LoginBaseViewController* controller);
+    // Replaces the screen's running request of the same kind with `api` and ties `api` to the screen.
+    static void record(const std::shared_ptr<BaseApi>& api, LoginBaseViewController* controller,
+                       LoginBaseViewController::RequestKind kind);
     // The end of a confirmed login: a new pattern, the one to change, or the home tab's page.
     static void askForPattern(const QPointer<platform::ViewController>& push);
 };

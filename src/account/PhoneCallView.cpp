@@ -1,6 +1,7 @@
 #include "account/PhoneCallView.h"
 
 #include "account/CallActivityView.h"
+#include "base/uikit/ShowTipManager.h"
 #include "platform/core/AppConfig.h"
 #include "platform/ui/StateButton.h"
 #include "platform/ui/UrlOpener.h"
@@ -50,8 +51,12 @@ void PhoneCallView::callPhoneButtonClick() {
     // The layer goes first; this card goes with it.
     if (auto* layer = qobject_cast<CallActivityView*>(parentWidget()))
         layer->removeFromSuperview();
-    if (!platform::UrlOpener::open(url))
+    platform::UrlOpener::open(url, [](bool opened) {
+        if (opened)
+            return;
         qCInfo(lcAccount) << "nothing took the hotline call";
+        ShowTipManager::showTip(kCannotCallTip);
+    });
 }
 
 } // namespace vexlo

@@ -9,10 +9,12 @@
 namespace vexlo {
 
 // The hotline card: "拨打Vexlo客服电话", the hotline number (a build setting), "取消" and "呼叫". The
-// call button closes the popup and hands "tel:" + the number to the desktop.
+// call button closes the popup and hands "tel:" + the number to the desktop; when nothing there can
+// call, a tip says so.
 class PhoneCallView : public PopupCard {
     Q_OBJECT
 public:
+    static inline const QString kCannotCallTip = QStringLiteral("本机无法拨打电话");
     static constexpr int kTop = 124;
     static constexpr int kSideInset = 65;
     static constexpr int kHeight = 130;

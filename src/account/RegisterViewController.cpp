@@ -163,7 +163,7 @@ void RegisterViewController::rigisterButton() {
     if (phone.size() < 11 || code.size() < 6)
         return;
     auto api = BaseApi::create<PassportRegisterApi>();
-    setRequestApi(api);
+    setRequestApi(api, RequestKind::Login);
     api->bindTo(this);
     UserInfoModel::defaultUser()->setUserPhoneNumber(phone);
     api->setMobile(phone, code, password, m_tokencode);

@@ -26,8 +26,9 @@ public:
     static inline const QString kSetHint = QStringLiteral("设置");
     static inline const QString kModifyHint = QStringLiteral("修改");
     static inline const QString kAlertTitle = QStringLiteral("温馨提示");
+    // Where a desktop user enrols a finger: the system settings' fingerprint page, or fprintd's tool.
     static inline const QString kAlertMessage =
-        QStringLiteral("请在[设置]-[TouchID与密码]-[打开密码]中,打开系统密码,并重新启动应用后生效!");
+        QStringLiteral("请在系统设置的[指纹]页面或用 fprintd-enroll 命令录入指纹,并重新启动应用后生效!");
     static inline const QString kAlertOpen = QStringLiteral("现在去打开");
     static inline const QString kAlertCancel = QStringLiteral("取消");
     static inline const QString kAlertKnown = QStringLiteral("知道啦");

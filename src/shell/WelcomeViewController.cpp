@@ -142,8 +142,10 @@ void WelcomeViewController::versionReceived(const std::shared_ptr<VersionInfoMod
 }
 
 void WelcomeViewController::openDownloadPage(const QString& url) {
-    if (!platform::UrlOpener::open(QUrl(url)))
-        qCDebug(lcWelcome) << "the download page could not be opened";
+    platform::UrlOpener::open(QUrl(url), [](bool opened) {
+        if (!opened)
+            qCDebug(lcWelcome) << "the download page could not be opened";
+    });
 }
 
 } // namespace vexlo

@@ -61,6 +61,7 @@ private:
     QPointer<platform::NavigationController> m_navigation;
     QPointer<AboutViewController> m_about;
     QList<QUrl> m_opened;
+    bool m_desktopOpens = true;
 
     void openAbout() {
         m_about = new AboutViewController;
@@ -90,7 +91,7 @@ private slots:
         ShowTipManager::installRequestHooks();
         platform::UrlOpener::setHandlerForTests([this](const QUrl& url) {
             m_opened << url;
-            return true;
+            return m_desktopOpens;
         });
     }
 
@@ -103,6 +104,7 @@ private slots:
         m_sandbox.clearFaults();
         platform::AppConfig::setPortOverride(m_sandbox.port());
         m_opened.clear();
+        m_desktopOpens = true;
         m_window = std::make_unique<platform::PhoneWindow>();
         m_navigation = new platform::NavigationController(new platform::ViewController);
         m_window->setRootViewController(m_navigation);
@@ -212,6 +214,28 @@ private slots:
         QTest::mouseClick(card->callPhoneButton, Qt::LeftButton);
         QCOMPARE(m_opened, (QList<QUrl>{QUrl(QStringLiteral("tel:") + platform::AppConfig::hotline())}));
         QTRY_VERIFY(!m_about->view()->findChild<CallActivityView*>());
+    }
+
+    // "去评分" on a desktop where nothing opens web pages says so; where the page opens, nothing is said.
+    void ratingRowSaysWhenNothingOpensIt_data() {
+        QTest::addColumn<bool>("desktopOpens");
+        QTest::newRow("opened") << true;
+        QTest::newRow("nothing opens https") << false;
+    }
+    void ratingRowSaysWhenNothingOpensIt() {
+        QFETCH(bool, desktopOpens);
+        m_desktopOpens = desktopOpens;
+        const QString grade = m_sandbox.url("www.vexlo.localhost", "/grade");
+        QVERIFY(m_sandbox.setVersion(record(versionPlus(1), grade, grade)));
+        openAbout();
+        tapRow(3);
+        QCOMPARE(m_opened, QList<QUrl>{QUrl(grade)});
+        if (desktopOpens) {
+            QVERIFY(test::drainPostedEvents());
+            QVERIFY(!tipTexts().contains(AboutViewController::kCannotOpenTip));
+        } else {
+            QTRY_VERIFY(tipTexts().contains(AboutViewController::kCannotOpenTip));
+        }
     }
 
     void headerRowDoesNothingAndShowsTheVersion() {

@@ -1,6 +1,7 @@
 // Resetting a forgotten password as a user does it, against the sandbox with the real keyring: the
 // new password works and the old one not, the login screens close; a reset accepted without a ticket
-// and a refused login check; the reset button's tap rule.
+// and a refused login check; the reset button's tap rule; a reset answered after its screen went,
+// which still signs the user in.
 #include "AccountFlow.h"
 
 #include "account/ForgotPasswordViewController.h"
@@ -161,12 +162,21 @@ private slots:
         // Back to the login screen while the answer is on its way; the screen is freed.
         m_flow.presentedStack()->popViewController(false);
         QTRY_VERIFY(!guard);
-        // The service has reset the password by now; its answer finds nothing to touch.
-        QTRY_VERIFY_WITH_TIMEOUT(!m_flow.sandbox.makeTicket(phone, kNew).isEmpty(), test::AccountFlow::kWaitMs);
+        // The service has reset the password; its answer signs the user in all the same, and no
+        // screen moves: the login screen stays where the user went back to.
+        QTRY_VERIFY_WITH_TIMEOUT(m_flow.requests(QStringLiteral("/api/login/checkLogin")) == 1,
+                                 test::AccountFlow::kWaitMs);
+        QVERIFY(!m_flow.sandbox.makeTicket(phone, kNew).isEmpty());
+        UserInfoModel* user = UserInfoModel::defaultUser();
+        const QString ticket = user->userPPU();
+        QVERIFY(!ticket.isEmpty());
+        QCOMPARE(user->userPhoneNumber(), phone);
+        QTRY_COMPARE_WITH_TIMEOUT(test::AccountFlow::keyringTicket(), ticket, test::AccountFlow::kWaitMs);
+        const QJsonArray checks = m_flow.sandbox.requestsTo(QStringLiteral("/api/login/checkLogin"));
+        QCOMPARE(test::logHeader(checks.last().toObject(), QStringLiteral("PPU")), ticket);
         QVERIFY(test::drainPostedEvents());
         QVERIFY(m_flow.topScreen<LoginViewController>());
-        QVERIFY(UserInfoModel::defaultUser()->userPPU().isEmpty());
-        QCOMPARE(m_flow.requests(QStringLiteral("/api/login/checkLogin")), 0);
+        QVERIFY(!m_flow.settingScreenShown());
     }
 };
 

@@ -1,6 +1,7 @@
 // Signing in with an SMS code as a user does it, against the sandbox with the real keyring: a plain
-// sign-in, one after the phone's code limit (picture code, then a new SMS code), and the picture code
-// the login itself asks for, whose confirm sends a new code request rather than a login.
+// sign-in, one after the phone's code limit (picture code, then a new SMS code), the picture code
+// the login itself asks for, whose confirm sends a new code request rather than a login, and code
+// requests that keep their token while a login or an older request's picture demand comes between.
 #include "AccountFlow.h"
 
 #include "account/ConformCodeLoginViewController.h"
@@ -135,6 +136,51 @@ private slots:
         const QString fresh = m_flow.sandbox.lastSmsCode(phone);
 
         QVERIFY(signIn(screen, fresh));
+        verifySignedIn(phone);
+    }
+
+    // A code request runs to its end whatever else the screen sends meanwhile: a login tapped while
+    // it is on its way, or a picture demanded by an older code request.
+    void codeRequestOutlivesOtherRequests_data() {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<bool>("olderDemandsPicture");
+        QTest::newRow("login tapped while the code is on its way") << "13912345804" << false;
+        QTest::newRow("785 on an older code request") << "13912345805" << true;
+    }
+    void codeRequestOutlivesOtherRequests() {
+        QFETCH(QString, phone);
+        QFETCH(bool, olderDemandsPicture);
+        const QString getcode = QStringLiteral("/mobile/getcode");
+        ConformCodeLoginViewController* screen = openSmsLogin(phone);
+        QVERIFY(screen);
+        m_flow.clearTips();
+        if (olderDemandsPicture) {
+            const QString demand = QStringLiteral(R"({"code":785,"msg":"请输入图片验证码","data":{"vcodekey":"k1"}})");
+            QVERIFY(m_flow.sandbox.setFault(
+                getcode, {{"body", demand}, {"contentType", "application/json"}, {"delayMs", 300}, {"times", 1}}));
+            QTest::mouseClick(screen->getConfirmCode, Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(m_flow.requests(getcode), 1, test::AccountFlow::kWaitMs);
+        }
+        QVERIFY(m_flow.sandbox.setFault(getcode, {{"delayMs", 1500}, {"times", 1}}));
+        QTest::mouseClick(screen->getConfirmCode, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_flow.requests(getcode), olderDemandsPicture ? 2 : 1, test::AccountFlow::kWaitMs);
+        if (olderDemandsPicture) {
+            // The older request's picture demand arrives while the newer request still runs.
+            QTRY_COMPARE_WITH_TIMEOUT(m_flow.requests(QStringLiteral("/validcode/get")), 1, test::AccountFlow::kWaitMs);
+        } else {
+            // The user types a code before it has come and taps the login.
+            test::AccountFlow::typeInto(screen->conformCodeText, QStringLiteral("000000"));
+            QVERIFY(test::AccountFlow::takesTouches(screen->conformLoginButton));
+            QTest::mouseClick(screen->conformLoginButton, Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(m_flow.requests(QStringLiteral("/mobile/login")), 1, test::AccountFlow::kWaitMs);
+        }
+        // The delayed request ends with the service's answer; its token is the screen's.
+        QTRY_VERIFY_WITH_TIMEOUT(m_flow.tips().contains(QStringLiteral("验证码已发送")), test::AccountFlow::kWaitMs);
+        if (m_flow.shownPictureCard())
+            QTest::mouseClick(VerificationcodeView::defaultVerificationCode()->closeButton, Qt::LeftButton);
+        const QString code = m_flow.sandbox.lastSmsCode(phone);
+        QVERIFY(!code.isEmpty());
+        QVERIFY(signIn(screen, code));
         verifySignedIn(phone);
     }
 };

@@ -129,12 +129,13 @@ private slots:
         QCOMPARE(second.process.exitCode(), 1);
         QCOMPARE(m_first->marks("handed_over"), handed);
 
-        // Whatever a peer writes straight to the socket: too much, or of an unknown kind, is
-        // dropped; the channel keeps serving.
+        // Whatever a peer writes straight to the socket: too much, of an unknown kind, or without
+        // its length line, is dropped; the channel keeps serving.
         const QString socketPath = m_runtime.path() + "/vexlo.sock";
-        for (const QByteArray& message :
-             {QByteArray("url\n") + QByteArray(70 * 1024, 'a'), QByteArray("exec\nrm -rf /"), QByteArray("no kind"),
-              QByteArray("url\n") + link("native", "help").toUtf8()}) {
+        const QByteArray help = link("native", "help").toUtf8();
+        for (const QByteArray& message : {"url\n" + QByteArray::number(70 * 1024) + "\n" + QByteArray(70 * 1024, 'a'),
+                                          QByteArray("exec\n8\nrm -rf /"), QByteArray("no kind"), "url\n" + help,
+                                          "url\n" + QByteArray::number(help.size()) + "\n" + help}) {
             QLocalSocket socket;
             QSignalSpy gone(&socket, &QLocalSocket::disconnected);
             socket.connectToServer(socketPath);

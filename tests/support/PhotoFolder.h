@@ -1,8 +1,8 @@
 #pragma once
 
 // A private Pictures folder filled by the test itself: solid-colour photos (told apart by colour),
-// one stored sideways with an EXIF orientation, one corrupt, and huge ones. Header only: the
-// support library links no Gui.
+// one stored sideways with an EXIF orientation, one corrupt, huge ones, tall strips, and links to
+// pipes and devices. Header only: the support library links no Gui.
 
 #include <QBuffer>
 #include <QColor>
@@ -67,6 +67,30 @@ public:
         return write(name, {}, png, order);
     }
 
+    // A PNG of `size` with an alpha channel, so that it decodes to 4 bytes a pixel. The picture is
+    // made once and copied for every further name of the same size.
+    QString addStrip(const QString& name, QSize size, int order) {
+        QDir dir(m_dir->path());
+        const QString file = dir.filePath(name);
+        if (m_strip.first != size || !QFile::exists(m_strip.second)) {
+            QImage image(size, QImage::Format_ARGB32);
+            image.fill(QColor(200, 40, 40, 180));
+            image.save(file, "PNG");
+            m_strip = {size, file};
+        } else {
+            QFile::copy(m_strip.second, file);
+        }
+        touch(file, order);
+        return file;
+    }
+
+    // A link named like a photo to `target` (a pipe, a device), made in the folder or an album.
+    QString addLink(const QString& name, const QString& target) {
+        const QString file = QDir(m_dir->path()).filePath(name);
+        QFile::link(target, file);
+        return file;
+    }
+
     static QByteArray jpeg(const QImage& image) {
         QByteArray bytes;
         QBuffer buffer(&bytes);
@@ -115,14 +139,20 @@ private:
         out.open(QIODevice::WriteOnly);
         out.write(bytes);
         out.close();
+        touch(file, order);
+        return file;
+    }
+
+    static void touch(const QString& file, int order) {
+        QFile out(file);
         out.open(QIODevice::ReadWrite);
         out.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(0, 0)).addSecs(order * 60),
                         QFileDevice::FileModificationTime);
         out.close();
-        return file;
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::pair<QSize, QString> m_strip;
 };
 
 } // namespace vexlo::test

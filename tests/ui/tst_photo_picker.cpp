@@ -1,6 +1,8 @@
 // The photo picker over a private Pictures folder: albums and their counts, the refused and empty
 // states, marking up to the limit, a window too narrow for one column, decoding (orientation, size,
-// broken and huge files) and a grid of 500 photos that only builds the rows in view.
+// broken, huge and tall files) a grid of 500 photos that only builds the rows in view, and a hostile
+// folder (links to pipes and to /dev/zero, tall strips) that must neither freeze the app nor fill its
+// memory.
 #include "base/uikit/ShowTipManager.h"
 #include "base/uikit/TipHud.h"
 #include "feedback/XPKAssetGroupViewCell.h"
@@ -21,7 +23,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace vexlo;
 using platform::PhotoAsset;
@@ -45,6 +50,24 @@ QStringList tipTexts() {
     return texts;
 }
 
+// The process's peak resident set in kB (VmHWM), after `reset` asked the kernel to start it over
+// from the current figure where it lets us.
+qint64 peakResidentKb(bool reset = false) {
+    if (reset) {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+    }
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
 QStringList fileNames(const QList<PhotoAsset>& assets) {
     QStringList names;
     for (const PhotoAsset& asset : assets)
@@ -63,6 +86,8 @@ private:
     QPointer<platform::ViewController> m_root;
     QPointer<XPKAssetPickerController> m_picker;
     PickerRecorder m_recorder;
+    QTemporaryDir m_pipes;
+    int m_pipeCount = 0;
 
     // The picker presented from the window's root, as the photo strip does; waits for its albums.
     XPKAssetGroupViewController* presentPicker() {
@@ -82,6 +107,12 @@ private:
         XPKAssetViewCell* cell = grid->visibleCells().value(index / cols);
         QVERIFY2(cell, "row not in view");
         QTest::mouseClick(cell->tiles().at(index % cols)->tapAssetView(), Qt::LeftButton);
+    }
+
+    // A named pipe in a folder of its own, outside the Pictures folder; nobody ever writes to it.
+    QString makePipe() {
+        const QString path = m_pipes.filePath(QStringLiteral("fifo%1").arg(m_pipeCount++));
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0 ? path : QString();
     }
 
 private slots:
@@ -309,6 +340,9 @@ private slots:
         QTest::newRow("corrupt: unreadable") << "corrupt" << QSize() << QSize(0, 0);
         QTest::newRow("40000x40000 header: over the memory limit") << "huge" << QSize() << QSize(0, 0);
         QTest::newRow("vanished after listing") << "vanished" << QSize(100, 100) << QSize(0, 0);
+        QTest::newRow("tall strip 64x480000: both sides bounded") << "strip" << QSize(64, 480000) << QSize(1, 1280);
+        QTest::newRow("link to a pipe: no photo, no wait") << "pipe" << QSize() << QSize(0, 0);
+        QTest::newRow("link to /dev/zero: no photo") << "zero" << QSize() << QSize(0, 0);
     }
 
     void decode() {
@@ -322,6 +356,12 @@ private slots:
             path = m_folder->addCorrupt(QStringLiteral("c.jpg"), 1);
         else if (kind == QLatin1String("huge"))
             path = m_folder->addHuge(QStringLiteral("h.png"), 1);
+        else if (kind == QLatin1String("strip"))
+            path = m_folder->addStrip(QStringLiteral("s.png"), stored, 1);
+        else if (kind == QLatin1String("pipe"))
+            path = m_folder->addLink(QStringLiteral("p.jpg"), makePipe());
+        else if (kind == QLatin1String("zero"))
+            path = m_folder->addLink(QStringLiteral("z.png"), QStringLiteral("/dev/zero"));
         else
             path = m_folder->addPhoto(QStringLiteral("p.jpg"), stored, Qt::gray, 1);
         if (kind == QLatin1String("vanished"))
@@ -343,6 +383,52 @@ private slots:
             QVERIFY2(top.red() > 200 && top.blue() < 60, qPrintable(top.name()));
             QVERIFY2(bottom.blue() > 200 && bottom.red() < 60, qPrintable(bottom.name()));
         }
+    }
+
+    // Links to pipes (as many as there are cores, and more) and to /dev/zero are no photos; twelve
+    // 64 x 480000 strips show as small thumbnails. The grid fills, the window still paints, the
+    // library's threads end, and the peak memory stays far below what the strips take whole.
+    void hostileFolderNeitherFreezesNorFillsMemory() {
+        const int pipes = QThread::idealThreadCount() + 2;
+        for (int i = 0; i < pipes; ++i)
+            m_folder->addLink(QStringLiteral("pipe%1.jpg").arg(i), makePipe());
+        for (int i = 0; i < 3; ++i)
+            m_folder->addLink(QStringLiteral("zero%1.png").arg(i), QStringLiteral("/dev/zero"));
+        for (int i = 0; i < 12; ++i)
+            m_folder->addStrip(QStringLiteral("strip%1.png").arg(i, 2, 10, QLatin1Char('0')), {64, 480000}, i);
+        m_folder->addPhoto(QStringLiteral("plain.jpg"), {120, 90}, Qt::green, 20);
+        const qint64 before = peakResidentKb(true);
+
+        XPKAssetGroupViewController* groups = presentPicker();
+        QCOMPARE(groups->groups().size(), 1);
+        QCOMPARE(groups->groups().at(0).assets.size(), 13);
+        QVERIFY(fileNames(groups->groups().at(0).assets).filter(QStringLiteral("pipe")).isEmpty());
+        QVERIFY(fileNames(groups->groups().at(0).assets).filter(QStringLiteral("zero")).isEmpty());
+        QTest::mouseClick(groups->cells().at(0), Qt::LeftButton);
+        auto* grid = qobject_cast<XPKAssetViewController*>(m_picker->topViewController());
+        QVERIFY(grid);
+        QTRY_VERIFY_WITH_TIMEOUT(grid->visibleThumbnailsLoaded(), 120000);
+        QVERIFY(!m_window->grab().isNull());
+
+        // A pipe reached all the same (put there after the listing) is refused at once.
+        bool answered = false;
+        QImage pipeImage(1, 1, QImage::Format_RGB32);
+        QObject context;
+        PhotoLibrary::defaultLibrary()->requestThumbnail(
+            {m_folder->addLink(QStringLiteral("late.jpg"), makePipe()), {}}, 156, &context, [&](const QImage& image) {
+                pipeImage = image;
+                answered = true;
+            });
+        QTRY_VERIFY(answered);
+        QVERIFY(pipeImage.isNull());
+        QVERIFY(PhotoLibrary::defaultLibrary()->pool()->waitForDone(30000));
+
+        const qint64 peak = peakResidentKb();
+        qInfo("peak resident %lld kB, %lld kB before the picker", peak, before);
+#ifndef __SANITIZE_ADDRESS__ // shadow memory and quarantine make the figure meaningless there
+        // Twelve strips held whole would take 1.4 GB; two decodes at a time take about 250 MB.
+        QVERIFY2(peak < 700 * 1024, qPrintable(QStringLiteral("peak resident %1 kB").arg(peak)));
+#endif
     }
 
     void repliesForAGoneContextAreDropped() {

@@ -18,9 +18,13 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -117,6 +121,49 @@ private slots:
         QTest::mouseClick(card->cancelButton, Qt::LeftButton);
         QCOMPARE(UserInfoModel::defaultUser()->isModifyPassword(), QStringLiteral("NO"));
         QTRY_VERIFY(!layer);
+    }
+
+    // "呼叫" with the desktop's own opener: its exit status decides, and a failure is told.
+    void hotlineCallReportsTheOpenersOutcome_data() {
+        QTest::addColumn<int>("exitCode"); // -1: no opener on the path at all
+        QTest::addColumn<bool>("tip");
+        QTest::newRow("a handler took the number") << 0 << false;
+        QTest::newRow("no handler for tel") << 3 << true;
+        QTest::newRow("the handler failed") << 4 << true;
+        QTest::newRow("no opener installed") << -1 << true;
+    }
+    void hotlineCallReportsTheOpenersOutcome() {
+        QFETCH(int, exitCode);
+        QFETCH(bool, tip);
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        if (exitCode >= 0) {
+            QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+            QVERIFY(opener.open(QIODevice::WriteOnly));
+            opener.write(
+                QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > \"${0%/*}/called\"\nexit %1\n").arg(exitCode).toUtf8());
+            opener.close();
+            QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toLocal8Bit());
+        const auto restore = qScopeGuard([&path] { qputenv("PATH", path); });
+
+        QPointer<CallActivityView> layer = CallActivityView::showCallPhoneActivityInView(m_window.get());
+        auto* card = qobject_cast<PhoneCallView*>(layer->card());
+        QVERIFY(card);
+        QTest::mouseClick(card->callPhoneButton, Qt::LeftButton);
+        QTRY_VERIFY(!layer);
+        if (exitCode >= 0) {
+            QTRY_VERIFY(QFile::exists(bin.filePath(QStringLiteral("called"))));
+            QFile called(bin.filePath(QStringLiteral("called")));
+            QVERIFY(called.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(called.readAll()), QStringLiteral("tel:") + platform::AppConfig::hotline());
+        }
+        // The opener's end has been handled once its process object is gone.
+        QTRY_VERIFY(qApp->findChildren<QProcess*>().isEmpty());
+        QVERIFY(test::drainPostedEvents());
+        QCOMPARE(tipTexts(m_window.get()), tip ? QStringList{PhoneCallView::kCannotCallTip} : QStringList{});
     }
 
     void reloginCardRemovesTicketAndCallsTarget() {

@@ -283,6 +283,10 @@ private slots:
         } else {
             QTRY_VERIFY(alert());
             QCOMPARE(alert()->informativeText(), PwdManageViewController::kAlertMessage);
+            // A desktop user is told where a finger is enrolled here, not a phone's settings path.
+            QVERIFY(alert()->informativeText().contains(QStringLiteral("fprintd-enroll")));
+            QVERIFY(alert()->informativeText().contains(QStringLiteral("指纹")));
+            QVERIFY(!alert()->informativeText().contains(QStringLiteral("TouchID")));
             QCOMPARE(alert()->buttons().size(), 1);
             QCOMPARE(alert()->buttons().first()->text(), PwdManageViewController::kAlertKnown);
         }

@@ -44,6 +44,39 @@ const char* kindName(SingleInstance::Kind kind) {
     return "";
 }
 
+// How far a peer's bytes are from one message: more to come, exactly one, or never one.
+enum class FrameState { Partial, Complete, Bad };
+
+// The kind line, the length line and `*body` (the text's bytes) of a buffer.
+FrameState frameState(const QByteArray& buffer, QByteArray* name = nullptr, QByteArray* body = nullptr) {
+    if (buffer.size() > SingleInstance::kMaxMessageBytes)
+        return FrameState::Bad;
+    const qsizetype kindEnd = buffer.indexOf('\n');
+    if (kindEnd < 0)
+        return FrameState::Partial;
+    const qsizetype lengthEnd = buffer.indexOf('\n', kindEnd + 1);
+    if (lengthEnd < 0)
+        return buffer.size() - kindEnd > 12 ? FrameState::Bad : FrameState::Partial;
+    const QByteArray digits = buffer.mid(kindEnd + 1, lengthEnd - kindEnd - 1);
+    if (digits.isEmpty() || digits.size() > 10)
+        return FrameState::Bad;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return FrameState::Bad;
+    }
+    const qint64 length = digits.toLongLong();
+    const qint64 have = buffer.size() - (lengthEnd + 1);
+    if (length > SingleInstance::kMaxMessageBytes || have > length)
+        return FrameState::Bad;
+    if (have < length)
+        return FrameState::Partial;
+    if (name)
+        *name = buffer.left(kindEnd);
+    if (body)
+        *body = buffer.mid(lengthEnd + 1);
+    return FrameState::Complete;
+}
+
 bool samePeerUser(const QLocalSocket* socket) {
     ucred credentials{};
     socklen_t size = sizeof credentials;
@@ -80,20 +113,19 @@ SingleInstance::~SingleInstance() {
 }
 
 QByteArray SingleInstance::frame(Kind kind, const QString& text) {
-    return QByteArray(kindName(kind)) + '\n' + text.toUtf8();
+    const QByteArray body = text.toUtf8();
+    return QByteArray(kindName(kind)) + '\n' + QByteArray::number(body.size()) + '\n' + body;
 }
 
 bool SingleInstance::parse(const QByteArray& frame, Kind* kind, QString* text) {
-    if (frame.size() > kMaxMessageBytes)
+    QByteArray name;
+    QByteArray body;
+    if (frameState(frame, &name, &body) != FrameState::Complete)
         return false;
-    const qsizetype newline = frame.indexOf('\n');
-    if (newline < 0)
-        return false;
-    const QByteArray name = frame.left(newline);
     for (Kind candidate : {Kind::Activate, Kind::Url, Kind::Push, Kind::Page}) {
         if (name == kindName(candidate)) {
             *kind = candidate;
-            *text = QString::fromUtf8(frame.mid(newline + 1));
+            *text = QString::fromUtf8(body);
             return true;
         }
     }
@@ -124,28 +156,42 @@ void SingleInstance::accept() {
             continue;
         }
         auto buffer = std::make_shared<QByteArray>();
-        // A peer that neither finishes nor closes is cut off.
+        auto handled = std::make_shared<bool>(false);
+        // A peer that neither finishes nor closes is cut off; what it sent so far is not a message.
         QTimer::singleShot(kPeerTimeoutMs, socket, [socket] { socket->abort(); });
-        connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
-            buffer->append(socket->readAll());
-            if (buffer->size() > kMaxMessageBytes) {
-                qCWarning(lcInstance) << "dropped a message over" << kMaxMessageBytes << "bytes";
-                buffer->clear();
-                socket->abort();
+        // Handled as soon as its last byte is in, whatever the peer does afterwards.
+        auto take = [this, socket, buffer, handled] {
+            if (*handled)
+                return;
+            if (socket->isOpen())
+                buffer->append(socket->readAll());
+            switch (frameState(*buffer)) {
+            case FrameState::Partial:
+                return;
+            case FrameState::Bad:
+                qCWarning(lcInstance) << "dropped a message over" << kMaxMessageBytes << "bytes or of unknown form";
+                break;
+            case FrameState::Complete: {
+                Kind kind = Kind::Activate;
+                QString text;
+                if (parse(*buffer, &kind, &text))
+                    emit messageReceived(kind, text);
+                else
+                    qCWarning(lcInstance) << "dropped a message of unknown kind";
+                break;
             }
-        });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
-            buffer->append(socket->readAll());
+            }
+            *handled = true;
+            buffer->clear();
+            socket->abort();
+        };
+        connect(socket, &QLocalSocket::readyRead, socket, take);
+        connect(socket, &QLocalSocket::disconnected, this, [socket, buffer, handled, take] {
+            take();
+            if (!*handled && !buffer->isEmpty())
+                qCWarning(lcInstance) << "dropped a message cut short";
+            *handled = true;
             socket->deleteLater();
-            Kind kind = Kind::Activate;
-            QString text;
-            if (buffer->isEmpty())
-                return;
-            if (!parse(*buffer, &kind, &text)) {
-                qCWarning(lcInstance) << "dropped a message of unknown form";
-                return;
-            }
-            emit messageReceived(kind, text);
         });
     }
 }

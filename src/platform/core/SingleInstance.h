@@ -14,8 +14,10 @@ namespace vexlo::platform {
 
 // One running vexlo per user session. The first process holds a lock file and listens on a local
 // socket in the runtime folder ($XDG_RUNTIME_DIR); a later process hands its message (a link, a push
-// payload) to it and exits. A message is one line naming its kind followed by the raw text as given,
-// at most kMaxMessageBytes; larger ones, other users' connections and unknown kinds are dropped.
+// payload) to it and exits. A message is one line naming its kind, one line with the byte length of
+// the text, then the text as given, at most kMaxMessageBytes in all. Only a message whose every byte
+// has arrived is handled: a peer that stalls or dies part-way is dropped, as are larger messages,
+// other users' connections and unknown kinds.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -40,7 +42,7 @@ public:
     void handOver(Kind kind, const QString& text);
 
     static QByteArray frame(Kind kind, const QString& text);
-    // The kind and text of a complete frame; false for anything else.
+    // The kind and text of a complete frame; false for anything else, a frame cut short included.
     static bool parse(const QByteArray& frame, Kind* kind, QString* text);
 
 signals:

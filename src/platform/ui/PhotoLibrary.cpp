@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMutex>
@@ -14,6 +15,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vexlo::platform {
 namespace {
@@ -44,11 +50,37 @@ const QSet<QString>& readableSuffixes() {
     return suffixes;
 }
 
+// What the path names, links followed, is a regular file. QDir's file filter lets a link to a pipe
+// or a device through, and opening a pipe for reading waits for a writer.
+bool isRegularFile(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The regular file at `path`, opened without waiting: a pipe or a device put there after the listing
+// is refused rather than read.
+std::unique_ptr<QFile> openRegular(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return file;
+}
+
 QList<PhotoAsset> photosIn(const QString& folder) {
     QList<PhotoAsset> assets;
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Readable, QDir::NoSort);
     for (const QFileInfo& file : files) {
-        if (readableSuffixes().contains(file.suffix().toLower()))
+        if (readableSuffixes().contains(file.suffix().toLower()) && isRegularFile(file.absoluteFilePath()))
             assets.append({file.absoluteFilePath(), file.lastModified()});
     }
     std::sort(assets.begin(), assets.end(), [](const PhotoAsset& a, const PhotoAsset& b) {
@@ -63,7 +95,9 @@ QString thumbnailKey(const QString& path, int side) {
 
 } // namespace
 
-PhotoLibrary::PhotoLibrary(QObject* parent) : QObject(parent) {}
+PhotoLibrary::PhotoLibrary(QObject* parent) : QObject(parent) {
+    m_pool.setMaxThreadCount(kThreads);
+}
 
 PhotoLibrary* PhotoLibrary::defaultLibrary() {
     static PhotoLibrary* library = new PhotoLibrary(QCoreApplication::instance());
@@ -99,31 +133,38 @@ bool PhotoLibrary::listGroups(const QString& root, QList<PhotoGroup>* groups) {
     return true;
 }
 
-QImage PhotoLibrary::decode(const QString& path, int side, bool atMost) {
-    QImageReader reader(path);
+QSize PhotoLibrary::decodedSize(QSize size, int side) {
+    if (!size.isValid() || side <= 0)
+        return size;
+    const int shortSide = std::min(size.width(), size.height());
+    const int longSide = std::max(size.width(), size.height());
+    // The shorter side at the wanted size (or at most it), and the longer one bounded either way.
+    const double scale = std::min(double(side) / shortSide, double(kMaxAspect) * side / longSide);
+    // Never larger than stored.
+    if (scale >= 1.0)
+        return size;
+    return {std::max(1, int(std::lround(size.width() * scale))), std::max(1, int(std::lround(size.height() * scale)))};
+}
+
+QImage PhotoLibrary::decode(const QString& path, int side) {
+    const std::unique_ptr<QFile> file = openRegular(path);
+    if (!file)
+        return {};
+    QImageReader reader(file.get());
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kAllocationLimitMb);
     const QSize size = reader.size();
-    if (size.isValid() && side > 0) {
-        const int shortSide = std::min(size.width(), size.height());
-        if (shortSide > side) {
-            // Decoded at the wanted size: JPEG scales while decoding, so big photos never exist whole.
-            const double scale = double(side) / shortSide;
-            QSize scaled(std::max(1, int(std::lround(size.width() * scale))),
-                         std::max(1, int(std::lround(size.height() * scale))));
-            if (atMost)
-                scaled = scaled.boundedTo(size);
-            reader.setScaledSize(scaled);
-        }
-    }
+    const QSize wanted = decodedSize(size, side);
+    // Decoded at the wanted size: JPEG scales while decoding, so big photos never exist whole.
+    if (wanted != size)
+        reader.setScaledSize(wanted);
     QImage image = reader.read();
     if (image.isNull())
         return {};
-    if (atMost && side > 0 && std::min(image.width(), image.height()) > side) {
-        // A reader that ignored the scaled size.
-        image = image.width() < image.height() ? image.scaledToWidth(side, Qt::SmoothTransformation)
-                                               : image.scaledToHeight(side, Qt::SmoothTransformation);
-    }
+    // A reader that ignored the scaled size (or gave no size before reading).
+    const QSize bounded = decodedSize(image.size(), side);
+    if (bounded != image.size())
+        image = image.scaled(bounded, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 
@@ -137,7 +178,7 @@ void PhotoLibrary::enumerateGroups(const QObject* context, std::function<void(co
                                    std::function<void()> refused) {
     QPointer<const QObject> guard(context);
     const QString root = rootPath();
-    QThreadPool::globalInstance()->start([this, guard, root, done = std::move(done), refused = std::move(refused)] {
+    m_pool.start([this, guard, root, done = std::move(done), refused = std::move(refused)] {
         QList<PhotoGroup> groups;
         const bool readable = listGroups(root, &groups);
         deliver([guard, readable, groups, done, refused] {
@@ -171,8 +212,8 @@ void PhotoLibrary::requestThumbnail(const PhotoAsset& asset, int side, const QOb
         }
     }
     const QString path = asset.path;
-    QThreadPool::globalInstance()->start([this, guard, key, path, side, done] {
-        const QImage image = decode(path, side, false);
+    m_pool.start([this, guard, key, path, side, done] {
+        const QImage image = decode(path, side);
         if (!image.isNull()) {
             QMutexLocker lock(&shared().mutex);
             shared().thumbnails.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
@@ -190,8 +231,8 @@ void PhotoLibrary::requestImage(const PhotoAsset& asset, int maxShortSide, const
         return;
     QPointer<const QObject> guard(context);
     const QString path = asset.path;
-    QThreadPool::globalInstance()->start([this, guard, path, maxShortSide, done] {
-        const QImage image = QFileInfo::exists(path) ? decode(path, maxShortSide, true) : QImage();
+    m_pool.start([this, guard, path, maxShortSide, done] {
+        const QImage image = decode(path, maxShortSide);
         deliver([guard, image, done] {
             if (guard)
                 done(image);

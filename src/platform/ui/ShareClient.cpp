@@ -42,16 +42,20 @@ QString displayName(const QString& platform) {
     return platform;
 }
 
-// Where the share goes once the user picked a platform.
-ShareClient::Response share(const QString& platform, const ShareClient::Content& content) {
+// Where the share goes once the user picked a platform; the answer comes later, when the desktop
+// has taken the page or not.
+void share(const QString& platform, const ShareClient::Content& content, ShareClient::Completion answer) {
     QVariantMap data;
     data.insert(platform, QVariant());
     if (platform == u"sina") {
-        const bool handed = UrlOpener::open(ShareClient::weiboShareUrl(content.text, content));
-        return {handed ? ShareClient::kSuccess : ShareClient::kFailed, data};
+        UrlOpener::open(ShareClient::weiboShareUrl(content.text, content),
+                        [answer = std::move(answer), data](bool opened) {
+                            answer({opened ? ShareClient::kSuccess : ShareClient::kFailed, data});
+                        });
+        return;
     }
     qCInfo(lcShare) << "no" << platform << "client on this desktop";
-    return {ShareClient::kFailed, data};
+    answer({ShareClient::kFailed, data});
 }
 
 } // namespace
@@ -142,11 +146,15 @@ void ShareClient::presentSheet(QWidget* over, const QStringList& platformNames, 
     layout->addWidget(panel);
     g_sheet = sheet;
 
-    auto finish = [sheet, completion](const Response& response) {
+    // The sheet goes at the tap; the answer may come later.
+    auto close = [sheet] {
         if (g_sheet == sheet)
             g_sheet = nullptr;
         sheet->hide();
         sheet->deleteLater();
+    };
+    auto finish = [close, completion](const Response& response) {
+        close();
         if (completion)
             completion(response);
     };
@@ -157,8 +165,13 @@ void ShareClient::presentSheet(QWidget* over, const QStringList& platformNames, 
         auto* button = new QPushButton(displayName(name), panel);
         button->setObjectName(QStringLiteral("share-") + name);
         const Content content = entries.value(name);
-        QObject::connect(button, &QPushButton::clicked, sheet,
-                         [finish, name, content] { finish(share(name, content)); });
+        QObject::connect(button, &QPushButton::clicked, sheet, [close, completion, name, content] {
+            close();
+            share(name, content, [completion](const Response& response) {
+                if (completion)
+                    completion(response);
+            });
+        });
         buttons->addWidget(button);
     }
     auto* cancel = new QPushButton(QStringLiteral("取消"), panel);
