@@ -253,14 +253,28 @@ private slots:
         QVERIFY(Keyboard::instance()->isVisible());
         QCoreApplication::processEvents();
 
-        // A tap elsewhere, even on another field, only closes the keyboard.
+        // A tap on another field moves the focus there, and the keys that follow reach it.
         QTest::mouseClick(form->otherField, Qt::LeftButton);
+        QCOMPARE(form->hideCalls, 0);
+        QTRY_VERIFY(form->otherField->hasFocus());
+        QVERIFY(Keyboard::instance()->isVisible());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+        QCOMPARE(form->otherField->text(), QStringLiteral("abc"));
+        QCOMPARE(form->field->text(), QString());
+        // So does one on a text view.
+        QTest::mouseClick(form->notes->viewport(), Qt::LeftButton);
+        QCOMPARE(form->hideCalls, 0);
+        QTRY_VERIFY(form->notes->hasFocus());
+        QCoreApplication::processEvents();
+
+        // A tap outside the fields ends editing.
+        QTest::mouseClick(form->view(), Qt::LeftButton, {}, QPoint(300, 300));
         QCOMPARE(form->hideCalls, 1);
         QVERIFY(!Keyboard::instance()->isVisible());
+        QVERIFY(!form->notes->hasFocus());
         QVERIFY(!form->otherField->hasFocus());
-        QVERIFY(!form->field->hasFocus());
 
-        // Once it is down, taps reach the view's inputs again.
+        // Once it is down, taps reach the view's inputs as ever.
         QTest::mouseClick(form->otherField, Qt::LeftButton);
         QCOMPARE(form->hideCalls, 1);
         QTRY_VERIFY(form->otherField->hasFocus());

@@ -31,8 +31,14 @@ constexpr int kBarButtonFontSize = 16;
 constexpr int kImageTitleGap = 2;
 const char kBackImage[] = "mm_icon_navigation_back";
 
-// The keyboard handling's tap recogniser: while attached to a view, a tap on it (but not on a button,
-// which keeps its own taps) is taken from the view and calls the target's hideKeyBroad.
+// A field a click focuses and types into (a line edit or a text view, read-only ones excluded).
+bool isTextInput(const QWidget* widget) {
+    return widget->testAttribute(Qt::WA_InputMethodEnabled) && (widget->focusPolicy() & Qt::ClickFocus);
+}
+
+// The keyboard handling's tap recogniser: while attached to a view, a tap on it is taken from the view
+// and calls the target's hideKeyBroad. Buttons keep their own taps, and a tap on a field goes to the
+// field, which takes the focus and the keys that follow: only a tap outside the fields ends editing.
 class TapRecogniser : public QObject {
 public:
     explicit TapRecogniser(ViewController* target) : QObject(target), m_target(target) {}
@@ -77,7 +83,7 @@ protected:
         if (!widget || !(widget == m_view || m_view->isAncestorOf(widget)))
             return false;
         for (QWidget* w = widget; w && w != m_view->parentWidget(); w = w->parentWidget()) {
-            if (qobject_cast<QAbstractButton*>(w))
+            if (qobject_cast<QAbstractButton*>(w) || isTextInput(w))
                 return false;
         }
         // A tap is a press and a release both seen while attached (the release of the tap that raised
