@@ -280,6 +280,35 @@ private slots:
         QTRY_VERIFY(form->otherField->hasFocus());
     }
 
+    // Login, then registration pushed over it and popped: each screen keeps its own tap-to-dismiss.
+    void tapToDismissOutlivesAPoppedScreenThatUsedIt() {
+        auto* first = new FormScreen;
+        auto* navigation = new NavigationController(first);
+        window->setRootViewController(navigation);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        first->field->setGeometry(20, 120, 200, 30);
+        QPointer<FormScreen> second = new FormScreen;
+        navigation->pushViewController(second, false);
+        second->field->setGeometry(20, 120, 200, 30);
+        QTest::mouseClick(second->field, Qt::LeftButton);
+        QVERIFY(Keyboard::instance()->isVisible());
+        QCoreApplication::processEvents();
+        QTest::mouseClick(second->view(), Qt::LeftButton, {}, QPoint(300, 300));
+        QCOMPARE(second->hideCalls, 1);
+
+        navigation->popViewController(false);
+        QVERIFY(vexlo::test::drainPostedEvents());
+        QVERIFY(!second);
+        QTest::mouseClick(first->field, Qt::LeftButton);
+        QVERIFY(Keyboard::instance()->isVisible());
+        QCoreApplication::processEvents();
+        QTest::mouseClick(first->view(), Qt::LeftButton, {}, QPoint(300, 300));
+        QCOMPARE(first->hideCalls, 1);
+        QVERIFY(!Keyboard::instance()->isVisible());
+        QVERIFY(!first->field->hasFocus());
+    }
+
     void simulatedKeyboardIsClosedByATap() {
         auto* form = new FormScreen;
         window->setRootViewController(new NavigationController(form));

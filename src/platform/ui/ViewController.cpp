@@ -110,8 +110,6 @@ private:
     bool m_pressed = false;
 };
 
-QPointer<TapRecogniser> g_tapRecogniser;
-
 // Controllers let go of wait here until control returns to the event loop; whatever is still here
 // when the application ends goes with it.
 QObject* releasePool() {
@@ -509,13 +507,10 @@ void ViewController::addKeyBroadDetection() {
         connect(keyboard, &Keyboard::didShow, this, &ViewController::keyBroadDidShow);
         connect(keyboard, &Keyboard::didHide, this, &ViewController::keyBroadDidHide);
     }
-    // One recogniser for the process; the one it replaces is detached so that its taps cannot reach
-    // a screen that no longer owns the slot.
-    if (g_tapRecogniser) {
-        g_tapRecogniser->detach();
-        g_tapRecogniser->deleteLater();
-    }
-    g_tapRecogniser = new TapRecogniser(this);
+    // Each screen keeps its own recogniser: one shared by all would go with the screen that made it
+    // last (a pushed registration screen), and the screens below would lose tap-to-dismiss.
+    if (!m_tapRecogniser)
+        m_tapRecogniser = new TapRecogniser(this);
 }
 
 void ViewController::keyBroadWillShow(const KeyboardInfo& info) {
@@ -546,16 +541,17 @@ void ViewController::keyBroadDidShow(const KeyboardInfo&) {
     // Attached once the event that raised the keyboard is over: Qt gives focus on a press before any
     // filter sees it, and that press must not count as a tap on the view.
     MainQueue::post(
-        [this, recogniser = QPointer<TapRecogniser>(g_tapRecogniser)] {
-            if (recogniser && recogniser == g_tapRecogniser && m_view && Keyboard::instance()->isVisible())
+        [this] {
+            auto* recogniser = static_cast<TapRecogniser*>(m_tapRecogniser.data());
+            if (recogniser && m_view && Keyboard::instance()->isVisible())
                 recogniser->attach(m_view);
         },
         this);
 }
 
 void ViewController::keyBroadDidHide(const KeyboardInfo&) {
-    if (g_tapRecogniser && m_view && g_tapRecogniser->view() == m_view)
-        g_tapRecogniser->detach();
+    if (auto* recogniser = static_cast<TapRecogniser*>(m_tapRecogniser.data()))
+        recogniser->detach();
 }
 
 void ViewController::hideKeyBroad() {
