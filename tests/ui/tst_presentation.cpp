@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QVariantAnimation>
 #include <QtTest>
 
 #include <memory>
@@ -223,18 +224,48 @@ private slots:
         form->field->setGeometry(20, keyboardTop + fieldBottomBelowKeyboard - fieldHeight - NavigationBar::kHeight, 200,
                                  fieldHeight);
         form->notes->setGeometry(form->field->geometry());
-        // A click into an input raises the keyboard, as a tap into it does on the phone.
+        // A click into an input starts editing; with only a hardware keyboard nothing covers the field
+        // and nothing moves.
         QTest::mouseClick(textView ? form->notes->viewport() : static_cast<QWidget*>(form->field), Qt::LeftButton);
         QTRY_VERIFY(Keyboard::instance()->isVisible());
-        QCOMPARE(Keyboard::instance()->frame().top(), keyboardTop);
-        QCOMPARE(form->view()->pos(), origin + QPoint(0, lift));
+        QCOMPARE(Keyboard::instance()->frame().height(), 0);
+        QVERIFY(vexlo::test::drainPostedEvents());
+        QCOMPARE(form->view()->pos(), origin);
 
-        // A second will-show (another keyboard height) recomputes from the unmoved position.
+        // The input method's panel comes up: the view rises by what it covers, over a quarter second.
+        Keyboard::simulateShow(Keyboard::kDefaultHeight);
+        QCOMPARE(Keyboard::instance()->frame().top(), keyboardTop);
+        auto* animation = form->findChild<QVariantAnimation*>(QStringLiteral("keyboardLift"));
+        if (lift != 0) {
+            QVERIFY(animation);
+            QCOMPARE(animation->duration(), 250);
+            QCOMPARE(form->view()->pos(), origin);
+        }
+        QTRY_COMPARE(form->view()->pos(), origin + QPoint(0, lift));
+
+        // A second will-show (another panel height) recomputes from the unmoved position.
         Keyboard::simulateShow(Keyboard::kDefaultHeight + 10);
         const int taller = !textView && fieldBottomBelowKeyboard + 10 > 0 ? -(fieldBottomBelowKeyboard + 10) : 0;
-        QCOMPARE(form->view()->pos(), origin + QPoint(0, taller));
+        QTRY_COMPARE(form->view()->pos(), origin + QPoint(0, taller));
         Keyboard::simulateHide();
         QCOMPARE(form->view()->pos(), origin);
+    }
+
+    // The panel goes away while the field keeps the focus: the view comes down under it.
+    void panelGoingAwayLowersTheView() {
+        auto* form = new FormScreen;
+        window->setRootViewController(new NavigationController(form));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        form->field->setGeometry(20, 500, 200, 30);
+        QTest::mouseClick(form->field, Qt::LeftButton);
+        Keyboard::simulateShow(300);
+        QTRY_VERIFY(form->view()->pos().y() < 0);
+        // What the input method reports when its panel is gone: a keyboard of no height.
+        Keyboard::instance()->simulateShow(0);
+        QTRY_COMPARE(form->view()->pos(), QPoint(0, 0));
+        QVERIFY(form->field->hasFocus());
+        QVERIFY(Keyboard::instance()->isVisible());
     }
 
     void tapOnTheViewHidesTheKeyboard() {

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QVariantAnimation>
 #include <QWidget>
 #include <QWindow>
 
@@ -30,6 +31,8 @@ constexpr int kBarButtonHeight = 30;
 constexpr int kBarButtonFontSize = 16;
 constexpr int kImageTitleGap = 2;
 const char kBackImage[] = "mm_icon_navigation_back";
+// The animation that lifts the view over a keyboard.
+const char kLiftName[] = "keyboardLift";
 
 // A field a click focuses and types into (a line edit or a text view, read-only ones excluded).
 bool isTextInput(const QWidget* widget) {
@@ -529,11 +532,33 @@ void ViewController::keyBroadWillShow(const KeyboardInfo& info) {
         viewInWindow = parent->mapTo(m_view->window(), viewOrigin);
     const int fieldBottom = viewInWindow.y() + field->mapTo(m_view, QPoint(0, 0)).y() + field->height();
     const int keyboardTop = info.endFrame.y();
+    int lift = 0;
     if (fieldBottom > keyboardTop)
-        setViewTranslation(QPoint(0, keyboardTop - fieldBottom));
+        lift = keyboardTop - fieldBottom;
+    else if (info.endFrame.height() > 0)
+        return;
+    // A keyboard of no height is no panel (a hardware keyboard, or the panel went away): the view
+    // comes down.
+    if (lift == m_translation.y())
+        return;
+    auto* animation = findChild<QVariantAnimation*>(QLatin1String(kLiftName), Qt::FindDirectChildrenOnly);
+    if (animation) {
+        animation->stop();
+    } else {
+        animation = new QVariantAnimation(this);
+        animation->setObjectName(QLatin1String(kLiftName));
+        connect(animation, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& value) { setViewTranslation(QPoint(0, value.toInt())); });
+    }
+    animation->setStartValue(m_translation.y());
+    animation->setEndValue(lift);
+    animation->setDuration(int(std::lround(info.animationDuration * 1000)));
+    animation->start();
 }
 
 void ViewController::keyBroadWillHide(const KeyboardInfo&) {
+    if (auto* animation = findChild<QVariantAnimation*>(QLatin1String(kLiftName), Qt::FindDirectChildrenOnly))
+        animation->stop();
     setViewTranslation(QPoint(0, 0));
 }
 
