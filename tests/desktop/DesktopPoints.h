@@ -62,5 +62,8 @@ constexpr QPoint kRegisterCodeButton{kWidth - 42, kRegisterPanelTop + 22};
 constexpr QPoint kRegisterCodeField{230, kRegisterPanelTop + 134 - 45 - 22};
 constexpr QPoint kRegisterPasswordField{230, kRegisterPanelTop + 134 - 22};
 constexpr QPoint kRegisterButton{kWidth / 2, kRegisterPanelTop + 134 + 20 + 22};
+// Below the button: the page's own grey.
+constexpr QPoint kRegisterEmptyPage{kWidth / 2, 450};
+inline const QColor kRegisterBackground{0xF1, 0xF2, 0xF3};
 
 } // namespace vexlo::test::points

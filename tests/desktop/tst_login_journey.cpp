@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QtTest>
 
@@ -74,11 +75,13 @@ private slots:
         // The ticket the service gave is in the keyring, and the login check carried it.
         QTRY_VERIFY_WITH_TIMEOUT(!m_session.sandbox().requestsTo(QStringLiteral("/api/login/checkLogin")).isEmpty(),
                                  kWaitMs);
-        QString ticket;
-        QTRY_VERIFY_WITH_TIMEOUT(!(ticket = m_session.keyringValue(QStringLiteral("ppu"))).isEmpty(), kWaitMs);
-        const QJsonObject check =
-            m_session.sandbox().requestsTo(QStringLiteral("/api/login/checkLogin")).last().toObject();
-        QCOMPARE(test::DesktopSession::header(check, QStringLiteral("PPU")), ticket);
+        // The keyring ends with the ticket the login check carried (written after the reply).
+        const auto checkedTicket = [this] {
+            const QJsonArray checks = m_session.sandbox().requestsTo(QStringLiteral("/api/login/checkLogin"));
+            return test::DesktopSession::header(checks.last().toObject(), QStringLiteral("PPU"));
+        };
+        QVERIFY(!checkedTicket().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.keyringValue(QStringLiteral("ppu")), checkedTicket(), kWaitMs);
         m_session.screenshot(QStringLiteral("desktop-after-login.png"));
     }
 };
