@@ -67,6 +67,9 @@ private slots:
         QVERIFY(m_session.click(points::kLoginPasswordField));
         QVERIFY(m_session.key(QStringLiteral("ctrl+a")));
         QVERIFY(m_session.type(kPassword));
+        // A tap on the page outside the fields ends editing: keys typed then reach no field.
+        QVERIFY(m_session.click(points::kLoginEmptyPage));
+        QVERIFY(m_session.type(QStringLiteral("zz")));
         QVERIFY(m_session.click(points::kLoginButton));
         QTRY_VERIFY_WITH_TIMEOUT(logins() == 2, kWaitMs);
         QCOMPARE(lastLogin().value("username").toString(), kPhone);
