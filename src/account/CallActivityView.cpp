@@ -10,6 +10,7 @@
 #include "base/uikit/ShowTipManager.h"
 #include "platform/core/Defaults.h"
 #include "platform/ui/AppWindow.h"
+#include "platform/ui/FocusTrap.h"
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/StateButton.h"
 
@@ -33,6 +34,8 @@ const QString kYes = QString::fromLatin1(platform::Defaults::kYes);
 
 CallActivityView::CallActivityView() {
     setObjectName(QStringLiteral("CallActivityView"));
+    // While the card is up nothing under it takes the keys either.
+    platform::FocusTrap::install(this);
 }
 
 CallActivityView* CallActivityView::defaultCallActivityView() {

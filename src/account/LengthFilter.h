@@ -11,7 +11,9 @@ namespace vexlo {
 
 // The input screens' length limit on a field: an edit is taken when the field is empty before it
 // (a paste of any length), or when the text after it has at most `limit` UTF-16 units; otherwise it
-// is refused as a whole, never cut.
+// is refused as a whole, never cut. A field that asks for the number pad (Qt::ImhDigitsOnly, only a
+// hint to an input method) takes digits only, typed or pasted, as a number pad gives nothing else:
+// an edit that would leave anything but 0-9 in it is refused as a whole.
 class LengthFilter : public QValidator {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "XPKPickerResources.h"
 #include "base/uikit/KZExtension.h"
+#include "platform/ui/FocusTrap.h"
 #include "platform/ui/ViewController.h"
 
 #include <QEvent>
@@ -17,6 +18,7 @@ constexpr int kHeaderHeight = 189;
 } // namespace
 
 FeedBackSucessView::FeedBackSucessView(const QRect& frame, QWidget* parent) : QWidget(parent) {
+    platform::FocusTrap::install(this);
     setGeometry(frame);
     setAutoFillBackground(true);
     QPalette palette = this->palette();

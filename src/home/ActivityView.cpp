@@ -1,6 +1,7 @@
 #include "ActivityView.h"
 
 #include "HomeLook.h"
+#include "platform/ui/FocusTrap.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -16,6 +17,7 @@ constexpr int kCardHeight = 300;
 } // namespace
 
 ActivityView::ActivityView(QWidget* parent) : QWidget(parent) {
+    platform::FocusTrap::install(this);
     view = new QWidget(this);
     notiView = new QWidget(view);
     notiView->setObjectName(QStringLiteral("notiView"));

@@ -34,6 +34,26 @@ constexpr QPoint kLoginEmptyPage{kWidth / 2, 520};
 constexpr QPoint kLoginPageBackground{kWidth / 2, kLoginPanelTop - 8};
 inline const QColor kLoginBackground{245, 246, 245};
 
+// Login's links, 20 below the button, 13 high: "手机动态码登录" at the left.
+constexpr QPoint kLoginSmsLink{60, kLoginPanelTop + 89 + 20 + 44 + 20 + 6};
+
+// SMS-code login: the panel as the login screen's; the phone row has the code button (85 wide) at its
+// right, behind a vertical hairline at x 289.
+constexpr QPoint kSmsPhoneField{190, kLoginPanelTop + 22};
+constexpr QPoint kSmsCodeButton{kWidth - 42, kLoginPanelTop + 22};
+constexpr QPoint kSmsCodeField{230, kLoginPanelTop + 89 - 22};
+constexpr QPoint kSmsButtonHairline{kWidth - 85 - 1, kLoginPanelTop + 10};
+inline const QColor kHairline{0xF6, 0xF6, 0xF6};
+
+// The picture-code card: 300 x 180, centred, 150 below the window's top (its dimmed layer covers the
+// whole window, bar included); its field 60 from the card's top, 40 high; cancel and confirm side by
+// side at its bottom. Around it the page shows at half brightness.
+constexpr int kCardLeft = (kWidth - 300) / 2;
+constexpr int kCardTop = 150;
+constexpr QPoint kCardField{kCardLeft + 80, kCardTop + 80};
+constexpr QPoint kCardConfirm{kCardLeft + 225, kCardTop + 155};
+constexpr QPoint kDimmedPage{20, 450};
+
 // Registration: the white panel right under the 120-point header, 134 high: phone (with the code
 // button, 85 wide, at its right), SMS code, password; the button 20 below the panel.
 constexpr int kRegisterPanelTop = kBar + 120;
@@ -42,5 +62,8 @@ constexpr QPoint kRegisterCodeButton{kWidth - 42, kRegisterPanelTop + 22};
 constexpr QPoint kRegisterCodeField{230, kRegisterPanelTop + 134 - 45 - 22};
 constexpr QPoint kRegisterPasswordField{230, kRegisterPanelTop + 134 - 22};
 constexpr QPoint kRegisterButton{kWidth / 2, kRegisterPanelTop + 134 + 20 + 22};
+// Below the button: the page's own grey.
+constexpr QPoint kRegisterEmptyPage{kWidth / 2, 450};
+inline const QColor kRegisterBackground{0xF1, 0xF2, 0xF3};
 
 } // namespace vexlo::test::points

@@ -10,6 +10,7 @@
 #include "base/uikit/ShowTipManager.h"
 #include "base/uikit/TipHud.h"
 #include "platform/ui/AppWindow.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/StateButton.h"
@@ -286,6 +287,64 @@ private slots:
         verifyCodeButton(screen->getConfirmCode, codeButtonOn);
         verifySubmit(screen->conformLoginButton, loginOn);
         QCOMPARE(tips().contains(ConformCodeLoginViewController::kBadPhoneTip), keptPhone == kBadPhone);
+    }
+
+    // The phone and code fields of the account screens have a number pad: only digits get in, typed
+    // or pasted. The password fields take any text.
+    void numberPadFieldsTakeOnlyDigits_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("digitsOnly");
+        QTest::newRow("login phone") << "login"
+                                     << "userNameLabel" << true;
+        QTest::newRow("register phone") << "register"
+                                        << "mobileNumber" << true;
+        QTest::newRow("register code") << "register"
+                                       << "confirmText" << true;
+        QTest::newRow("reset phone") << "reset"
+                                     << "mobileNumber" << true;
+        QTest::newRow("reset code") << "reset"
+                                    << "confirmCode" << true;
+        QTest::newRow("sms login phone") << "sms"
+                                         << "teleponeNumber" << true;
+        QTest::newRow("sms login code") << "sms"
+                                        << "conformCodeText" << true;
+        QTest::newRow("login password") << "login"
+                                        << "passwordLabel" << false;
+        QTest::newRow("register password") << "register"
+                                           << "passWord" << false;
+    }
+    void numberPadFieldsTakeOnlyDigits() {
+        QFETCH(QString, screen);
+        QFETCH(QString, field);
+        QFETCH(bool, digitsOnly);
+        platform::ViewController* shown = m_stack->viewControllers().first();
+        if (screen == u"register")
+            shown = open<RegisterViewController>();
+        else if (screen == u"reset")
+            shown = open<ForgotPasswordViewController>();
+        else if (screen == u"sms")
+            shown = open<ConformCodeLoginViewController>();
+        auto* input = shown->view()->findChild<QLineEdit*>(field);
+        QVERIFY(input);
+
+        // Beside Latin keys, a superscript and a full-width digit (as a Chinese input method gives).
+        QTest::mouseClick(input, Qt::LeftButton);
+        for (const QChar c : QStringLiteral("1a2-b\u00b3\uff13 4"))
+            QTest::sendKeyEvent(QTest::Click, input, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(input->text(), digitsOnly ? QStringLiteral("124") : QStringLiteral("1a2-b\u00b3\uff13 4"));
+
+        // Into the empty field: a paste with anything but digits is refused as a whole; digits go in.
+        input->clear();
+        platform::Clipboard::setText(QStringLiteral("138-0013-8000"));
+        QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(input->text(), digitsOnly ? QString() : QStringLiteral("138-0013-8000"));
+        input->clear();
+        platform::Clipboard::setText(QStringLiteral("138"));
+        QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+        platform::Clipboard::setText(QStringLiteral("0a"));
+        QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(input->text(), digitsOnly ? QStringLiteral("138") : QStringLiteral("1380a"));
     }
 
     void badPhoneTurnsTheCodeButtonOff() {

@@ -11,6 +11,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Defaults.h"
 #include "platform/core/SecureStore.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/StateButton.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -310,6 +312,54 @@ private slots:
         QTest::mouseClick(card->confirmButton, Qt::LeftButton);
         QVERIFY(!layer->isVisible());
         QVERIFY(card->verificationcodeText->text().isEmpty());
+    }
+
+    // While a card or a sheet is up, the keys stay in it: neither Tab nor the program hands the focus
+    // to a field under it, and what follows is typed into the popup.
+    void popupsKeepTheFocusInside() {
+        auto* under = new QLineEdit(QStringLiteral("13912345678"), m_window.get());
+        auto* other = new QLineEdit(m_window.get());
+        under->setGeometry(20, 20, 200, 30);
+        other->setGeometry(20, 60, 200, 30);
+        under->show();
+        other->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        under->setFocus(Qt::MouseFocusReason);
+        QVERIFY(under->hasFocus());
+
+        CallActivityView* layer = CallActivityView::showVerificationcodeInView(m_window.get(), filled(Qt::red));
+        QLineEdit* code = layer->verificationCodeView->verificationcodeText;
+        QVERIFY(code->hasFocus());
+        QTest::keyClicks(code, QStringLiteral("ab"));
+        QTest::keyClick(code, Qt::Key_Tab);
+        QTest::keyClick(code, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(code->hasFocus());
+        // Focus given to a field under the card goes back to the card.
+        under->setFocus(Qt::OtherFocusReason);
+        QVERIFY(code->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("cd"));
+        QCOMPARE(code->text(), QStringLiteral("abcd"));
+        QCOMPARE(under->text(), QStringLiteral("13912345678"));
+        QCOMPARE(other->text(), QString());
+        code->clear();
+        layer->removeFromSuperview();
+        under->setFocus(Qt::MouseFocusReason);
+        QVERIFY(under->hasFocus());
+
+        // A sheet without inputs: the field under it loses the focus, and Tab finds nothing there.
+        auto* sheet = new platform::ActionSheet(QStringLiteral("取消"), {QStringLiteral("拍照")}, [](int) {});
+        sheet->showInView(m_window.get());
+        QVERIFY(!under->hasFocus());
+        QTest::keyClick(m_window.get(), Qt::Key_Tab);
+        QVERIFY(!under->hasFocus());
+        QVERIFY(!other->hasFocus());
+        QTest::mouseClick(sheet->buttonAt(sheet->cancelButtonIndex()), Qt::LeftButton);
+        QVERIFY(vexlo::test::drainPostedEvents());
+        QTest::keyClick(m_window.get(), Qt::Key_Tab);
+        QVERIFY(under->hasFocus() || other->hasFocus());
+        delete under;
+        delete other;
     }
 
     void pictureCardLayout() {

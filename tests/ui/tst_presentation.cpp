@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QVariantAnimation>
 #include <QtTest>
 
 #include <memory>
@@ -223,18 +224,48 @@ private slots:
         form->field->setGeometry(20, keyboardTop + fieldBottomBelowKeyboard - fieldHeight - NavigationBar::kHeight, 200,
                                  fieldHeight);
         form->notes->setGeometry(form->field->geometry());
-        // A click into an input raises the keyboard, as a tap into it does on the phone.
+        // A click into an input starts editing; with only a hardware keyboard nothing covers the field
+        // and nothing moves.
         QTest::mouseClick(textView ? form->notes->viewport() : static_cast<QWidget*>(form->field), Qt::LeftButton);
         QTRY_VERIFY(Keyboard::instance()->isVisible());
-        QCOMPARE(Keyboard::instance()->frame().top(), keyboardTop);
-        QCOMPARE(form->view()->pos(), origin + QPoint(0, lift));
+        QCOMPARE(Keyboard::instance()->frame().height(), 0);
+        QVERIFY(vexlo::test::drainPostedEvents());
+        QCOMPARE(form->view()->pos(), origin);
 
-        // A second will-show (another keyboard height) recomputes from the unmoved position.
+        // The input method's panel comes up: the view rises by what it covers, over a quarter second.
+        Keyboard::simulateShow(Keyboard::kDefaultHeight);
+        QCOMPARE(Keyboard::instance()->frame().top(), keyboardTop);
+        auto* animation = form->findChild<QVariantAnimation*>(QStringLiteral("keyboardLift"));
+        if (lift != 0) {
+            QVERIFY(animation);
+            QCOMPARE(animation->duration(), 250);
+            QCOMPARE(form->view()->pos(), origin);
+        }
+        QTRY_COMPARE(form->view()->pos(), origin + QPoint(0, lift));
+
+        // A second will-show (another panel height) recomputes from the unmoved position.
         Keyboard::simulateShow(Keyboard::kDefaultHeight + 10);
         const int taller = !textView && fieldBottomBelowKeyboard + 10 > 0 ? -(fieldBottomBelowKeyboard + 10) : 0;
-        QCOMPARE(form->view()->pos(), origin + QPoint(0, taller));
+        QTRY_COMPARE(form->view()->pos(), origin + QPoint(0, taller));
         Keyboard::simulateHide();
         QCOMPARE(form->view()->pos(), origin);
+    }
+
+    // The panel goes away while the field keeps the focus: the view comes down under it.
+    void panelGoingAwayLowersTheView() {
+        auto* form = new FormScreen;
+        window->setRootViewController(new NavigationController(form));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        form->field->setGeometry(20, 500, 200, 30);
+        QTest::mouseClick(form->field, Qt::LeftButton);
+        Keyboard::simulateShow(300);
+        QTRY_VERIFY(form->view()->pos().y() < 0);
+        // What the input method reports when its panel is gone: a keyboard of no height.
+        Keyboard::instance()->simulateShow(0);
+        QTRY_COMPARE(form->view()->pos(), QPoint(0, 0));
+        QVERIFY(form->field->hasFocus());
+        QVERIFY(Keyboard::instance()->isVisible());
     }
 
     void tapOnTheViewHidesTheKeyboard() {
@@ -253,17 +284,60 @@ private slots:
         QVERIFY(Keyboard::instance()->isVisible());
         QCoreApplication::processEvents();
 
-        // A tap elsewhere, even on another field, only closes the keyboard.
+        // A tap on another field moves the focus there, and the keys that follow reach it.
         QTest::mouseClick(form->otherField, Qt::LeftButton);
+        QCOMPARE(form->hideCalls, 0);
+        QTRY_VERIFY(form->otherField->hasFocus());
+        QVERIFY(Keyboard::instance()->isVisible());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+        QCOMPARE(form->otherField->text(), QStringLiteral("abc"));
+        QCOMPARE(form->field->text(), QString());
+        // So does one on a text view.
+        QTest::mouseClick(form->notes->viewport(), Qt::LeftButton);
+        QCOMPARE(form->hideCalls, 0);
+        QTRY_VERIFY(form->notes->hasFocus());
+        QCoreApplication::processEvents();
+
+        // A tap outside the fields ends editing.
+        QTest::mouseClick(form->view(), Qt::LeftButton, {}, QPoint(300, 300));
         QCOMPARE(form->hideCalls, 1);
         QVERIFY(!Keyboard::instance()->isVisible());
+        QVERIFY(!form->notes->hasFocus());
         QVERIFY(!form->otherField->hasFocus());
-        QVERIFY(!form->field->hasFocus());
 
-        // Once it is down, taps reach the view's inputs again.
+        // Once it is down, taps reach the view's inputs as ever.
         QTest::mouseClick(form->otherField, Qt::LeftButton);
         QCOMPARE(form->hideCalls, 1);
         QTRY_VERIFY(form->otherField->hasFocus());
+    }
+
+    // Login, then registration pushed over it and popped: each screen keeps its own tap-to-dismiss.
+    void tapToDismissOutlivesAPoppedScreenThatUsedIt() {
+        auto* first = new FormScreen;
+        auto* navigation = new NavigationController(first);
+        window->setRootViewController(navigation);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        first->field->setGeometry(20, 120, 200, 30);
+        QPointer<FormScreen> second = new FormScreen;
+        navigation->pushViewController(second, false);
+        second->field->setGeometry(20, 120, 200, 30);
+        QTest::mouseClick(second->field, Qt::LeftButton);
+        QVERIFY(Keyboard::instance()->isVisible());
+        QCoreApplication::processEvents();
+        QTest::mouseClick(second->view(), Qt::LeftButton, {}, QPoint(300, 300));
+        QCOMPARE(second->hideCalls, 1);
+
+        navigation->popViewController(false);
+        QVERIFY(vexlo::test::drainPostedEvents());
+        QVERIFY(!second);
+        QTest::mouseClick(first->field, Qt::LeftButton);
+        QVERIFY(Keyboard::instance()->isVisible());
+        QCoreApplication::processEvents();
+        QTest::mouseClick(first->view(), Qt::LeftButton, {}, QPoint(300, 300));
+        QCOMPARE(first->hideCalls, 1);
+        QVERIFY(!Keyboard::instance()->isVisible());
+        QVERIFY(!first->field->hasFocus());
     }
 
     void simulatedKeyboardIsClosedByATap() {

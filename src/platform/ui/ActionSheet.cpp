@@ -1,5 +1,7 @@
 #include "ActionSheet.h"
 
+#include "FocusTrap.h"
+
 #include "AppWindow.h"
 
 #include <QEvent>
@@ -18,6 +20,7 @@ constexpr int kGap = 8;
 ActionSheet::ActionSheet(const QString& cancelTitle, const QStringList& otherTitles, std::function<void(int)> clicked)
     : m_titles(otherTitles), m_clicked(std::move(clicked)) {
     setAttribute(Qt::WA_DeleteOnClose);
+    FocusTrap::install(this);
     QStringList all = otherTitles;
     all << cancelTitle;
     for (int i = 0; i < all.size(); ++i) {

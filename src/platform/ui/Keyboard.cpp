@@ -7,11 +7,16 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vexlo::platform {
 namespace {
@@ -61,6 +66,7 @@ void Keyboard::show(int height) {
 }
 
 void Keyboard::hide() {
+    m_simulatedPanel = -1;
     if (!m_visible)
         return;
     const QSize size = screen();
@@ -74,7 +80,23 @@ void Keyboard::hide() {
 }
 
 void Keyboard::simulateShow(int height) {
+    instance()->m_simulatedPanel = std::max(0, height);
     instance()->show(height);
+}
+
+int Keyboard::panelHeight() const {
+    if (m_simulatedPanel >= 0)
+        return m_simulatedPanel;
+    // Only a panel really shown covers anything; an empty rectangle is a panel of unknown size.
+    const QInputMethod* method = QGuiApplication::inputMethod();
+    if (!method || !method->isVisible())
+        return 0;
+    return std::max(0, int(std::lround(method->keyboardRectangle().height())));
+}
+
+void Keyboard::followPanel() {
+    if (m_visible && panelHeight() != m_frame.height())
+        show(panelHeight());
 }
 
 void Keyboard::simulateHide() {
@@ -94,6 +116,9 @@ void Keyboard::followFocus() {
     keyboard->m_following = true;
     keyboard->m_focused = QApplication::focusWidget();
     qApp->installEventFilter(keyboard);
+    QInputMethod* method = QGuiApplication::inputMethod();
+    connect(method, &QInputMethod::visibleChanged, keyboard, &Keyboard::followPanel);
+    connect(method, &QInputMethod::keyboardRectangleChanged, keyboard, &Keyboard::followPanel);
 }
 
 bool Keyboard::eventFilter(QObject* watched, QEvent* event) {
@@ -110,7 +135,7 @@ bool Keyboard::eventFilter(QObject* watched, QEvent* event) {
         QWidget* widget = QApplication::focusWidget();
         if (!m_visible && widget && eventIsFor(event, QEvent::MouseButtonPress, watched, widget) && takesText(widget) &&
             widget->hasFocus() && inKeyWindow(widget))
-            show(kDefaultHeight);
+            show(panelHeight());
         return false;
     }
     if (type != QEvent::FocusIn && type != QEvent::FocusOut)
@@ -139,7 +164,7 @@ bool Keyboard::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::FocusIn) {
         // The phone posts will-show again when focus moves from one field to another.
         if (takesText(widget))
-            show(m_visible ? m_frame.height() : kDefaultHeight);
+            show(panelHeight());
         else
             hide();
     } else if (takesText(widget)) {

@@ -1,5 +1,7 @@
 #include "ShareClient.h"
 
+#include "FocusTrap.h"
+
 #include "UrlOpener.h"
 #include "platform/core/AppConfig.h"
 
@@ -138,6 +140,7 @@ void ShareClient::presentSheet(QWidget* over, const QStringList& platformNames, 
     sheet->setAttribute(Qt::WA_StyledBackground, true);
     sheet->setStyleSheet(QStringLiteral("#shareSheet { background: rgba(0, 0, 0, 128); }"));
     sheet->setGeometry(window->rect());
+    FocusTrap::install(sheet);
     auto* layout = new QVBoxLayout(sheet);
     layout->addStretch(1);
     auto* panel = new QWidget(sheet);

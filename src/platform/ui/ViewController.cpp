@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QVariantAnimation>
 #include <QWidget>
 #include <QWindow>
 
@@ -30,9 +31,17 @@ constexpr int kBarButtonHeight = 30;
 constexpr int kBarButtonFontSize = 16;
 constexpr int kImageTitleGap = 2;
 const char kBackImage[] = "mm_icon_navigation_back";
+// The animation that lifts the view over a keyboard.
+const char kLiftName[] = "keyboardLift";
 
-// The keyboard handling's tap recogniser: while attached to a view, a tap on it (but not on a button,
-// which keeps its own taps) is taken from the view and calls the target's hideKeyBroad.
+// A field a click focuses and types into (a line edit or a text view, read-only ones excluded).
+bool isTextInput(const QWidget* widget) {
+    return widget->testAttribute(Qt::WA_InputMethodEnabled) && (widget->focusPolicy() & Qt::ClickFocus);
+}
+
+// The keyboard handling's tap recogniser: while attached to a view, a tap on it is taken from the view
+// and calls the target's hideKeyBroad. Buttons keep their own taps, and a tap on a field goes to the
+// field, which takes the focus and the keys that follow: only a tap outside the fields ends editing.
 class TapRecogniser : public QObject {
 public:
     explicit TapRecogniser(ViewController* target) : QObject(target), m_target(target) {}
@@ -77,7 +86,7 @@ protected:
         if (!widget || !(widget == m_view || m_view->isAncestorOf(widget)))
             return false;
         for (QWidget* w = widget; w && w != m_view->parentWidget(); w = w->parentWidget()) {
-            if (qobject_cast<QAbstractButton*>(w))
+            if (qobject_cast<QAbstractButton*>(w) || isTextInput(w))
                 return false;
         }
         // A tap is a press and a release both seen while attached (the release of the tap that raised
@@ -103,8 +112,6 @@ private:
     quint64 m_lastRelease = 0;
     bool m_pressed = false;
 };
-
-QPointer<TapRecogniser> g_tapRecogniser;
 
 // Controllers let go of wait here until control returns to the event loop; whatever is still here
 // when the application ends goes with it.
@@ -503,13 +510,10 @@ void ViewController::addKeyBroadDetection() {
         connect(keyboard, &Keyboard::didShow, this, &ViewController::keyBroadDidShow);
         connect(keyboard, &Keyboard::didHide, this, &ViewController::keyBroadDidHide);
     }
-    // One recogniser for the process; the one it replaces is detached so that its taps cannot reach
-    // a screen that no longer owns the slot.
-    if (g_tapRecogniser) {
-        g_tapRecogniser->detach();
-        g_tapRecogniser->deleteLater();
-    }
-    g_tapRecogniser = new TapRecogniser(this);
+    // Each screen keeps its own recogniser: one shared by all would go with the screen that made it
+    // last (a pushed registration screen), and the screens below would lose tap-to-dismiss.
+    if (!m_tapRecogniser)
+        m_tapRecogniser = new TapRecogniser(this);
 }
 
 void ViewController::keyBroadWillShow(const KeyboardInfo& info) {
@@ -528,11 +532,33 @@ void ViewController::keyBroadWillShow(const KeyboardInfo& info) {
         viewInWindow = parent->mapTo(m_view->window(), viewOrigin);
     const int fieldBottom = viewInWindow.y() + field->mapTo(m_view, QPoint(0, 0)).y() + field->height();
     const int keyboardTop = info.endFrame.y();
+    int lift = 0;
     if (fieldBottom > keyboardTop)
-        setViewTranslation(QPoint(0, keyboardTop - fieldBottom));
+        lift = keyboardTop - fieldBottom;
+    else if (info.endFrame.height() > 0)
+        return;
+    // A keyboard of no height is no panel (a hardware keyboard, or the panel went away): the view
+    // comes down.
+    if (lift == m_translation.y())
+        return;
+    auto* animation = findChild<QVariantAnimation*>(QLatin1String(kLiftName), Qt::FindDirectChildrenOnly);
+    if (animation) {
+        animation->stop();
+    } else {
+        animation = new QVariantAnimation(this);
+        animation->setObjectName(QLatin1String(kLiftName));
+        connect(animation, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& value) { setViewTranslation(QPoint(0, value.toInt())); });
+    }
+    animation->setStartValue(m_translation.y());
+    animation->setEndValue(lift);
+    animation->setDuration(int(std::lround(info.animationDuration * 1000)));
+    animation->start();
 }
 
 void ViewController::keyBroadWillHide(const KeyboardInfo&) {
+    if (auto* animation = findChild<QVariantAnimation*>(QLatin1String(kLiftName), Qt::FindDirectChildrenOnly))
+        animation->stop();
     setViewTranslation(QPoint(0, 0));
 }
 
@@ -540,16 +566,17 @@ void ViewController::keyBroadDidShow(const KeyboardInfo&) {
     // Attached once the event that raised the keyboard is over: Qt gives focus on a press before any
     // filter sees it, and that press must not count as a tap on the view.
     MainQueue::post(
-        [this, recogniser = QPointer<TapRecogniser>(g_tapRecogniser)] {
-            if (recogniser && recogniser == g_tapRecogniser && m_view && Keyboard::instance()->isVisible())
+        [this] {
+            auto* recogniser = static_cast<TapRecogniser*>(m_tapRecogniser.data());
+            if (recogniser && m_view && Keyboard::instance()->isVisible())
                 recogniser->attach(m_view);
         },
         this);
 }
 
 void ViewController::keyBroadDidHide(const KeyboardInfo&) {
-    if (g_tapRecogniser && m_view && g_tapRecogniser->view() == m_view)
-        g_tapRecogniser->detach();
+    if (auto* recogniser = static_cast<TapRecogniser*>(m_tapRecogniser.data()))
+        recogniser->detach();
 }
 
 void ViewController::hideKeyBroad() {

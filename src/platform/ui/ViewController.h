@@ -188,6 +188,8 @@ private:
     Qt::Edges m_extendedEdges = Qt::TopEdge | Qt::LeftEdge | Qt::BottomEdge | Qt::RightEdge;
     bool m_capturesStatusBar = false;
     bool m_keyboardDetection = false;
+    // This screen's tap-to-dismiss recogniser, made by addKeyBroadDetection.
+    QPointer<QObject> m_tapRecogniser;
     QRect m_viewFrame;
     QPoint m_translation;
 };

@@ -1,0 +1,128 @@
+#include "FocusTrap.h"
+
+#include "FilterEvents.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QList>
+#include <QWidget>
+
+namespace vexlo::platform {
+namespace {
+
+// Traps in the order their layers were last shown.
+QList<QPointer<FocusTrap>>& shownOrder() {
+    static QList<QPointer<FocusTrap>> traps;
+    return traps;
+}
+
+const char kTrapName[] = "vexlo-focus-trap";
+
+} // namespace
+
+void FocusTrap::install(QWidget* layer) {
+    if (!layer || layer->findChild<FocusTrap*>(QLatin1String(kTrapName), Qt::FindDirectChildrenOnly))
+        return;
+    new FocusTrap(layer);
+}
+
+FocusTrap::FocusTrap(QWidget* layer) : QObject(layer), m_layer(layer) {
+    setObjectName(QLatin1String(kTrapName));
+    qApp->installEventFilter(this);
+    if (layer->isVisible())
+        shownOrder().append(this);
+}
+
+FocusTrap::~FocusTrap() {
+    qApp->removeEventFilter(this);
+    shownOrder().removeAll(QPointer<FocusTrap>());
+    shownOrder().removeAll(this);
+}
+
+bool FocusTrap::inside(const QWidget* widget) const {
+    return widget && m_layer && (widget == m_layer || m_layer->isAncestorOf(widget));
+}
+
+bool FocusTrap::holds(const QWidget* window) const {
+    if (!m_layer || !m_layer->isVisible() || !window || m_layer->window() != window)
+        return false;
+    // The layer shown last in that window holds its focus.
+    const QList<QPointer<FocusTrap>>& order = shownOrder();
+    for (auto it = order.crbegin(); it != order.crend(); ++it) {
+        const FocusTrap* trap = *it;
+        if (trap && trap->m_layer && trap->m_layer->isVisible() && trap->m_layer->window() == window)
+            return trap == this;
+    }
+    return false;
+}
+
+bool FocusTrap::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if (type != QEvent::Show && type != QEvent::FocusIn && type != QEvent::KeyPress)
+        return false;
+    if (!m_layer)
+        return false;
+    if (eventIsFor(event, QEvent::Show, watched, m_layer.data())) {
+        shownOrder().removeAll(this);
+        shownOrder().append(this);
+        QWidget* focused = QApplication::focusWidget();
+        if (focused && holds(focused->window()) && !inside(focused))
+            focused->clearFocus();
+        return false;
+    }
+    QWidget* focused = QApplication::focusWidget();
+    if (type == QEvent::FocusIn) {
+        // Only the focus widget's own focus-in; items of the web engine are compared, never cast.
+        if (!focused || !eventIsFor(event, QEvent::FocusIn, watched, focused) || !holds(focused->window()))
+            return false;
+        if (inside(focused)) {
+            m_lastInside = focused;
+            return false;
+        }
+        takeFocusBack(focused);
+        return true;
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+        return false;
+    if (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
+        return false;
+    QWidget* window = focused ? focused->window() : QApplication::activeWindow();
+    if (!holds(window))
+        return false;
+    cycle(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+    return true;
+}
+
+void FocusTrap::cycle(bool forward) {
+    QList<QWidget*> inputs;
+    for (QWidget* child : m_layer->findChildren<QWidget*>()) {
+        if (child->isVisible() && child->isEnabled() && (child->focusPolicy() & Qt::TabFocus) && !child->focusProxy())
+            inputs.append(child);
+    }
+    QWidget* focused = QApplication::focusWidget();
+    if (inputs.isEmpty()) {
+        if (focused && !inside(focused))
+            focused->clearFocus();
+        return;
+    }
+    const qsizetype at = inputs.indexOf(focused);
+    qsizetype next = 0;
+    if (at >= 0)
+        next = (at + (forward ? 1 : inputs.size() - 1)) % inputs.size();
+    else if (!forward)
+        next = inputs.size() - 1;
+    // Focus already on the only input stays as it is, its text and selection untouched. Not given "by
+    // tab": the keyboard notifications take only a tab key they saw for that, and this one is taken here.
+    if (inputs.at(next) != focused)
+        inputs.at(next)->setFocus(Qt::OtherFocusReason);
+}
+
+void FocusTrap::takeFocusBack(QWidget* outside) {
+    if (m_lastInside && m_lastInside->isVisible() && m_lastInside->isEnabled() && inside(m_lastInside))
+        m_lastInside->setFocus(Qt::OtherFocusReason);
+    else
+        outside->clearFocus();
+}
+
+} // namespace vexlo::platform
