@@ -86,9 +86,8 @@ bool VXLockViewController::isShown() const {
 bool VXLockViewController::presentAbove(ViewController* root, bool isSettingPassword, bool animated) {
     if (VXLockViewController* shown = existing(); shown && shown->isShown()) {
         // A lock on screen is never turned into setting a new pattern without the old one.
-        if (!isSettingPassword) {
+        if (!isSettingPassword)
             defaultvxLockViewisSettingPassword(false)->showAgain();
-        }
         return true;
     }
     VXLockViewController* lock = defaultvxLockViewisSettingPassword(isSettingPassword);

@@ -31,10 +31,10 @@ public:
     static VXLockViewController* existing();
 
     // The lock is one state of the app: at most one lock screen, on top of the window. Presents the
-    // screen, in a navigation stack of its own, above whatever `root` presents now; when it is shown
-    // already it is shown afresh in the given mode where it is, above anything presented over it.
-    // False when it could not be shown (nothing is left presented then): the caller must not take
-    // that for unlocked.
+    // screen, in a navigation stack of its own, above whatever `root` presents now. When it is shown
+    // already, a verify request shows it afresh where it is, above anything presented over it (never
+    // closed and presented again); a setting request changes nothing. False when it could not be
+    // shown (nothing is left presented then): the caller must not take that for unlocked.
     static bool presentAbove(platform::ViewController* root, bool isSettingPassword, bool animated);
     // The password login on top of the window: the lock closes first when shown, and a login
     // screen already on top is kept.

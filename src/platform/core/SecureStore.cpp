@@ -163,10 +163,14 @@ void confirmNotFound(const Result& notFound, std::function<void(const Result&)> 
                          const QDBusPendingReply<QDBusVariant> reply = *done;
                          if (reply.isError()) {
                              const QString name = reply.error().name();
-                             // No default collection: nothing was ever stored there.
+                             // No default collection: nothing was ever stored there. No Secret
+                             // Service at all: the answer came from another keychain QtKeychain
+                             // uses, which has no such lock to ask about.
                              if (name == u"org.freedesktop.Secret.Error.NoSuchObject" ||
                                  name == u"org.freedesktop.DBus.Error.UnknownObject" ||
-                                 name == u"org.freedesktop.DBus.Error.UnknownMethod")
+                                 name == u"org.freedesktop.DBus.Error.UnknownMethod" ||
+                                 name == u"org.freedesktop.DBus.Error.ServiceUnknown" ||
+                                 name == u"org.freedesktop.DBus.Error.NameHasNoOwner")
                                  answer(notFound);
                              else
                                  answer({Status::Failed, {}, QStringLiteral("could not ask the keyring: ") + name});
