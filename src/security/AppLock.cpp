@@ -32,7 +32,8 @@ bool fingerprintSwitchOn() {
 } // namespace
 
 void AppLock::presentLogin() {
-    TKTabBarController::presentLoginViewController();
+    // Above whatever is shown, so that no presented page stays usable in place of the login.
+    VXLockViewController::presentLogin();
 }
 
 void AppLock::presentVerify() {
@@ -82,6 +83,9 @@ void AppLock::fingerPrintMethod() {
         return;
     }
     Defaults::setFlag(QLatin1String(LockRecords::kSystemGesKey), true);
+    // A lock already up stays usable while the reader is asked: should the user leave it meanwhile
+    // (the pattern, or the password login), the attempt's fallback brings no second lock.
+    const bool lockWasUp = VXLockViewController::existing() && VXLockViewController::existing()->isShown();
     // The prompt covers the window only once the reader waits for a finger.
     Biometrics* biometrics = Biometrics::instance();
     auto shown = std::make_shared<QMetaObject::Connection>();
@@ -89,13 +93,16 @@ void AppLock::fingerPrintMethod() {
         QObject::disconnect(*shown);
         FingerprintPromptView::showOn(platform::AppWindow::keyWindow(), QString::fromUtf16(kFingerprintReason));
     });
-    biometrics->evaluate([shown](Biometrics::Result result) {
+    biometrics->evaluate([shown, lockWasUp](Biometrics::Result result) {
         QObject::disconnect(*shown);
         FingerprintPromptView::hide();
         switch (result) {
         case Biometrics::Result::Success:
             Defaults::setFlag(QLatin1String(LockRecords::kSystemGesKey), true);
             Defaults::setFlag(QLatin1String(LockRecords::kFingerPrintKey), true);
+            // A lock still up from before the finger is unlocked by it too.
+            if (VXLockViewController* lock = VXLockViewController::existing(); lock && lock->isShown())
+                lock->dismissViewController();
             return;
         case Biometrics::Result::UserCancel:
             break;
@@ -103,6 +110,8 @@ void AppLock::fingerPrintMethod() {
             Defaults::setFlag(QLatin1String(LockRecords::kSystemGesKey), false);
             break;
         }
+        if (lockWasUp && !VXLockViewController::existing()->isShown())
+            return;
         gesturePassword();
     });
 }
@@ -133,9 +142,9 @@ void AppLock::applicationWillEnterForeground(qint64 backgroundMs) {
         presentLogin();
         return;
     }
-    VXLockViewController* lock = VXLockViewController::defaultvxLockViewisSettingPassword(false);
-    if (lock->isShown())
-        lock->dismissViewController();
+    // A lock still up is not closed and shown again: it stays on top, and is shown afresh in verify
+    // mode if the fingerprint does not unlock.
+    VXLockViewController::defaultvxLockViewisSettingPassword(false);
     fingerPrintMethod();
 }
 

@@ -84,20 +84,42 @@ bool VXLockViewController::isShown() const {
 }
 
 bool VXLockViewController::presentAbove(ViewController* root, bool isSettingPassword, bool animated) {
-    if (VXLockViewController* shown = existing(); shown && shown->isShown())
+    if (VXLockViewController* shown = existing(); shown && shown->isShown()) {
+        // A lock on screen is never turned into setting a new pattern without the old one.
+        if (!isSettingPassword)
+            defaultvxLockViewisSettingPassword(false)->showAgain();
         return true;
+    }
     VXLockViewController* lock = defaultvxLockViewisSettingPassword(isSettingPassword);
     ViewController* top = topPresented(root);
     if (!top)
         return false;
+    // A stack that closed in this turn still holds the screen until it is released.
+    if (NavigationController* old = lock->navigationController(); old && !old->presentingViewController())
+        old->setViewControllers({}, false);
     auto* navigation = new NavigationController(lock);
     top->presentViewController(navigation, animated);
-    if (!lock->isShown()) {
-        navigation->setViewControllers({}, false);
+    if (lock->isShown())
+        return true;
+    // Nothing half-made stays up: an empty stack on top would leave a window nobody can use.
+    if (navigation->presentingViewController())
+        navigation->dismissViewController(false);
+    navigation->setViewControllers({}, false);
+    if (!ViewController::hasOwner(navigation))
         ViewController::releaseLater(navigation);
-        return false;
-    }
-    return true;
+    return false;
+}
+
+void VXLockViewController::showAgain() {
+    NavigationController* navigation = navigationController();
+    // Whatever was presented over the lock goes; the lock is the top of the window.
+    if (navigation && navigation->presentedViewController())
+        navigation->dismissViewController(false);
+    if (CallActivityView* card = view()->findChild<CallActivityView*>(); card && card->isVisible())
+        return; // the relogin card stays: the session has already ended
+    rebuild();
+    if (navigation && navigation->isViewLoaded())
+        navigation->view()->raise();
 }
 
 void VXLockViewController::viewDidLoad() {
@@ -114,6 +136,10 @@ void VXLockViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     if (NavigationController* navigation = navigationController())
         navigation->setNavigationBarHidden(true, false);
+    rebuild();
+}
+
+void VXLockViewController::rebuild() {
     // The whole content is rebuilt at every showing; the old grid's pending reset goes with it.
     for (QWidget* widget : view()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         widget->hide();
@@ -303,18 +329,30 @@ void VXLockViewController::dismissViewController() {
 }
 
 void VXLockViewController::bottomTap() {
-    const bool wasShown = isShown();
-    if (wasShown)
+    if (isShown())
         dismissViewController();
-    ViewController* root = TKTabBarController::current();
-    ViewController* top = topPresented(root);
+    presentLoginAbove();
+}
+
+void VXLockViewController::presentLogin() {
+    if (VXLockViewController* lock = existing(); lock && lock->isShown())
+        lock->bottomTap();
+    else
+        presentLoginAbove();
+}
+
+void VXLockViewController::presentLoginAbove() {
+    ViewController* top = topPresented(TKTabBarController::current());
     if (!top)
         return;
-    // The login screen already shown under the lock is the one the user gets.
+    // The login screen already shown is the one the user gets.
     if (auto* navigation = qobject_cast<NavigationController*>(top);
         navigation && qobject_cast<LoginViewController*>(navigation->topViewController()))
         return;
-    top->presentViewController(new NavigationController(new LoginViewController()), false);
+    auto* navigation = new NavigationController(new LoginViewController());
+    top->presentViewController(navigation, false);
+    if (!ViewController::hasOwner(navigation))
+        ViewController::releaseLater(navigation);
 }
 
 } // namespace vexlo

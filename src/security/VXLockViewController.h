@@ -30,10 +30,15 @@ public:
     // The instance if made, without changing its mode.
     static VXLockViewController* existing();
 
-    // Presents the screen, in a navigation stack of its own, above whatever `root` presents now.
-    // Nothing happens when it is shown already (true). False when it could not be shown: the caller
-    // must not take that for unlocked.
+    // The lock is one state of the app: at most one lock screen, on top of the window. Presents the
+    // screen, in a navigation stack of its own, above whatever `root` presents now. When it is shown
+    // already, a verify request shows it afresh where it is, above anything presented over it (never
+    // closed and presented again); a setting request changes nothing. False when it could not be
+    // shown (nothing is left presented then): the caller must not take that for unlocked.
     static bool presentAbove(platform::ViewController* root, bool isSettingPassword, bool animated);
+    // The password login on top of the window: the lock closes first when shown, and a login
+    // screen already on top is kept.
+    static void presentLogin();
     // Whether the screen is on screen (or on its way).
     bool isShown() const;
 
@@ -64,6 +69,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void rebuild();
+    void showAgain();
+    static void presentLoginAbove();
     void confirueSetingView();
     void confirueConfrimPassword();
     void layoutContent();

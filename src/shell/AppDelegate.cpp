@@ -125,6 +125,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
                                  [this] { applicationDidEnterBackground(); });
     platform::Lifecycle::observe(platform::Lifecycle::Event::WillEnterForeground, this,
                                  [this] { applicationWillEnterForeground(); });
+    // A locked session or a sleeping machine is time away as much as a minimised window.
+    platform::Lifecycle::watchSession();
 
     // A notification that started the app is handled like one received while running.
     const QJsonObject launchPayload =
@@ -243,11 +245,12 @@ void AppDelegate::revalidateTicket() {
 }
 
 void AppDelegate::applicationDidEnterBackground() {
-    m_enterBackgroundTime = platform::Clock::current().nowMs();
+    // Time away counts suspend and ignores a wall clock set back meanwhile.
+    m_enterBackgroundTime = platform::Clock::current().sinceBootMs();
 }
 
 void AppDelegate::applicationWillEnterForeground() {
-    AppLock::applicationWillEnterForeground(platform::Clock::current().nowMs() - m_enterBackgroundTime);
+    AppLock::applicationWillEnterForeground(platform::Clock::current().sinceBootMs() - m_enterBackgroundTime);
     emit foregroundEntered();
 }
 

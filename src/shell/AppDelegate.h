@@ -57,7 +57,7 @@ public:
     platform::PhoneWindow* window() const { return m_window.get(); }
     TabBarConfig& tabBarConfig() { return m_tabBarConfig; }
     WelcomeViewController* welcome() const;
-    // Milliseconds on Clock::current() when the app last went to the background; -1 before that.
+    // Clock::current().sinceBootMs() when the app last went to the background; -1 before that.
     qint64 enterBackgroundTime() const { return m_enterBackgroundTime; }
 
     // True once the session (the ticket) is loaded from the secure store; the shell takes no decision

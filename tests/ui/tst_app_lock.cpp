@@ -120,6 +120,18 @@ private slots:
         QVERIFY(!lockOnTop());
     }
 
+    // The same at a return, with a page presented: the login comes above it, not under it.
+    void unreadableKeyringAtAReturnGoesToLoginAboveAPage() {
+        m_tabs->presentViewController(new NavigationController(new ViewController), false);
+        SecureStore::setMemoryBackendAvailable(false);
+        SecureStore::forgetLoaded();
+        bool loaded = false;
+        UserInfoModel::loadSession([&] { loaded = true; }, nullptr, LockRecords::keys());
+        QTRY_VERIFY(loaded);
+        AppLock::applicationWillEnterForeground(AppLock::kRelockAfterMs);
+        QVERIFY(loginOnTop());
+    }
+
     void launchDecisions_data() {
         QTest::addColumn<bool>("withRecord");
         QTest::addColumn<bool>("setting"); // the lock shown in setting mode

@@ -4,7 +4,9 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+
 #include <QtTest>
+#include <time.h>
 
 using namespace vexlo::platform;
 
@@ -72,6 +74,28 @@ private slots:
         delete context;
         m_clock.advance(1);
         QCOMPARE(fired, 10);
+    }
+
+    // Spans are measured on the clock that counts suspend and is never set back; a wall clock moved
+    // by the user moves neither it nor the timers.
+    void spansIgnoreTheWallClock() {
+        timespec before{}, after{};
+        clock_gettime(CLOCK_BOOTTIME, &before);
+        const qint64 boot = SystemClock().sinceBootMs();
+        clock_gettime(CLOCK_BOOTTIME, &after);
+        QVERIFY(boot >= qint64(before.tv_sec) * 1000 + before.tv_nsec / 1'000'000);
+        QVERIFY(boot <= qint64(after.tv_sec) * 1000 + after.tv_nsec / 1'000'000);
+
+        Timer timer;
+        int fired = 0;
+        timer.start(1000, false, [&] { ++fired; });
+        const qint64 since = m_clock.sinceBootMs();
+        m_clock.shiftWallClock(-3'600'000);
+        m_clock.advance(999);
+        QCOMPARE(fired, 0);
+        m_clock.advance(1);
+        QCOMPARE(fired, 1);
+        QCOMPARE(m_clock.sinceBootMs() - since, 1000);
     }
 
     void postRunsLaterInOrder() {

@@ -3,6 +3,7 @@
 #include "platform/core/AppConfig.h"
 #include "platform/core/CookieStore.h"
 #include "platform/core/Defaults.h"
+#include "platform/core/MainQueue.h"
 #include "platform/core/SecureStore.h"
 
 #include <QLoggingCategory>
@@ -126,6 +127,16 @@ void UserInfoModel::setUserPPU(const QString& ppu, StoreDone done) {
             done(result.ok());
     };
     if (ppu.isEmpty()) {
+        // A ticket this run could not read (a locked keyring) is not in use here; removing it would
+        // sign out, behind the user's back, a run that can read it.
+        if (SecureStore::state(kPPU) == SecureStore::State::Unknown) {
+            deletePPUCookie();
+            platform::MainQueue::post([report = std::move(report)] {
+                report(
+                    {SecureStore::Status::Unavailable, {}, QStringLiteral("left in a keyring that could not be read")});
+            });
+            return;
+        }
         SecureStore::remove(kPPU, std::move(report));
         // A cookie left behind would keep the removed ticket signed in on the web pages.
         deletePPUCookie();

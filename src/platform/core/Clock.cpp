@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <time.h>
+
 namespace vexlo::platform {
 namespace {
 SystemClock g_system;
@@ -22,6 +24,12 @@ void Clock::install(Clock* clock) {
 
 qint64 SystemClock::nowMs() const {
     return QDateTime::currentMSecsSinceEpoch();
+}
+
+qint64 SystemClock::sinceBootMs() const {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
 void ManualClock::schedule(Timer* timer, qint64 dueMs) {

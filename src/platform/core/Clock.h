@@ -13,7 +13,11 @@ class Timer;
 class Clock {
 public:
     virtual ~Clock() = default;
+    // The wall clock (milliseconds since the epoch): the user or the network may set it back or on.
     virtual qint64 nowMs() const = 0;
+    // Milliseconds since boot, suspend included (CLOCK_BOOTTIME): never goes back and keeps counting
+    // while the machine sleeps. Spans of time (how long the app was away) are measured with it.
+    virtual qint64 sinceBootMs() const = 0;
 
     static Clock& current();
     // Not owned; nullptr restores the real clock. Install before any Timer starts.
@@ -29,13 +33,18 @@ protected:
 class SystemClock final : public Clock {
 public:
     qint64 nowMs() const override;
+    qint64 sinceBootMs() const override;
 };
 
 class ManualClock final : public Clock {
 public:
-    qint64 nowMs() const override { return m_now; }
+    qint64 nowMs() const override { return m_now + m_wallShift; }
+    qint64 sinceBootMs() const override { return m_now; }
     // Moves time on, firing every timer that falls due on the way, in order.
     void advance(qint64 ms);
+    // Sets the wall clock on (or back, for a negative shift), as a user changing the date does;
+    // time since boot and the timers do not move.
+    void shiftWallClock(qint64 ms) { m_wallShift += ms; }
     int pendingTimers() const;
 
 protected:
@@ -50,6 +59,7 @@ private:
         quint64 order;
     };
     qint64 m_now = 1'000'000;
+    qint64 m_wallShift = 0;
     quint64 m_order = 0;
     std::vector<Entry> m_entries;
 };

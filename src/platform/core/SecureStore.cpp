@@ -3,6 +3,12 @@
 #include <qt6keychain/keychain.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -136,6 +142,47 @@ Result runMemory(Op op, const QString& key, const QString& value) {
     return {};
 }
 
+// QtKeychain reports an entry of a locked collection as "not found". Before a load takes that for
+// an empty keyring, the Secret Service is asked whether the collection the entries go to is locked:
+// locked, or no clear answer, leaves the key unknown; only an unlocked or a missing collection
+// confirms that nothing is stored.
+void confirmNotFound(const Result& notFound, std::function<void(const Result&)> answer) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        answer({Status::Unavailable, {}, QStringLiteral("no session bus to confirm a missing entry")});
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, g_timeoutMs.load()), QCoreApplication::instance());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [notFound, answer = std::move(answer)](QDBusPendingCallWatcher* done) {
+                         done->deleteLater();
+                         const QDBusPendingReply<QDBusVariant> reply = *done;
+                         if (reply.isError()) {
+                             const QString name = reply.error().name();
+                             // No default collection: nothing was ever stored there. No Secret
+                             // Service at all: the answer came from another keychain QtKeychain
+                             // uses, which has no such lock to ask about.
+                             if (name == u"org.freedesktop.Secret.Error.NoSuchObject" ||
+                                 name == u"org.freedesktop.DBus.Error.UnknownObject" ||
+                                 name == u"org.freedesktop.DBus.Error.UnknownMethod" ||
+                                 name == u"org.freedesktop.DBus.Error.ServiceUnknown" ||
+                                 name == u"org.freedesktop.DBus.Error.NameHasNoOwner")
+                                 answer(notFound);
+                             else
+                                 answer({Status::Failed, {}, QStringLiteral("could not ask the keyring: ") + name});
+                             return;
+                         }
+                         if (reply.value().variant().toBool())
+                             answer({Status::Locked, {}, QStringLiteral("the keyring is locked")});
+                         else
+                             answer(notFound);
+                     });
+}
+
 void runKeychain(Op op, const QString& key, const QString& value, std::function<void(const Result&)> answer) {
     QKeychain::Job* job = nullptr;
     const QString service = SecureStore::serviceName();
@@ -181,6 +228,10 @@ void runKeychain(Op op, const QString& key, const QString& value, std::function<
             result.error = finished->errorString();
         if (result.ok() && op == Op::Read)
             result.value = static_cast<QKeychain::ReadPasswordJob*>(finished)->textData();
+        if (op == Op::Read && result.status == Status::NotFound) {
+            confirmNotFound(result, answer);
+            return;
+        }
         answer(result);
     });
     timeout->start(g_timeoutMs.load());
@@ -466,6 +517,8 @@ const char* SecureStore::statusName(Status status) {
         return "unavailable";
     case Status::AccessDenied:
         return "access denied";
+    case Status::Locked:
+        return "locked";
     case Status::Failed:
         return "failed";
     }

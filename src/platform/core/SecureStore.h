@@ -13,9 +13,9 @@ namespace vexlo::platform {
 // Secret Service through QtKeychain. No call ever waits for the keyring: what the app needs is
 // loaded once with preload() and then answered from memory; a write goes to memory at once and to
 // the keyring in the background, its outcome reported to a completion. A key whose load could not
-// reach the keyring is Unknown, never "not found". Nothing is ever written to a file instead.
-// Main thread; a write from another thread reaches the keyring through the main thread.
-// Unit tests select the in-memory backend, which can also play a missing or a slow Secret Service.
+// reach the keyring, or that sits in a locked collection, is Unknown, never "not found". Nothing is ever written to a
+// file instead. Main thread; a write from another thread reaches the keyring through the main thread. Unit tests select
+// the in-memory backend, which can also play a missing or a slow Secret Service.
 class SecureStore {
 public:
     enum class Status {
@@ -23,6 +23,7 @@ public:
         NotFound,     // read of a key that is not stored
         Unavailable,  // no Secret Service, or no unlocked keyring
         AccessDenied, // the service refused (for example the user declined to unlock)
+        Locked,       // read from a locked collection: whether the entry exists is not known
         Failed,       // anything else, timeouts included
     };
 

@@ -20,7 +20,7 @@ void Timer::start(qint64 intervalMs, bool repeats, std::function<void()> callbac
     m_active = true;
     Clock& clock = Clock::current();
     if (clock.isManual()) {
-        clock.schedule(this, clock.nowMs() + m_interval);
+        clock.schedule(this, clock.sinceBootMs() + m_interval);
         return;
     }
     if (!m_qtimer) {
@@ -46,7 +46,7 @@ void Timer::fire() {
     if (m_repeats) {
         Clock& clock = Clock::current();
         if (clock.isManual())
-            clock.schedule(this, clock.nowMs() + std::max<qint64>(1, m_interval));
+            clock.schedule(this, clock.sinceBootMs() + std::max<qint64>(1, m_interval));
     } else {
         m_active = false;
     }

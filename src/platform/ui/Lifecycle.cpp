@@ -1,5 +1,7 @@
 #include "Lifecycle.h"
 
+#include "platform/core/SessionWatch.h"
+
 #include <QCoreApplication>
 
 namespace vexlo::platform {
@@ -31,21 +33,42 @@ QMetaObject::Connection Lifecycle::observe(Event event, const QObject* context, 
 }
 
 void Lifecycle::enterBackground() {
-    Lifecycle* self = instance();
-    if (self->m_background)
-        return;
-    self->m_background = true;
-    emit self->willResignActive();
-    emit self->didEnterBackground();
+    instance()->m_windowAway = true;
+    instance()->update();
 }
 
 void Lifecycle::enterForeground() {
-    Lifecycle* self = instance();
-    if (!self->m_background)
+    instance()->m_windowAway = false;
+    instance()->update();
+}
+
+void Lifecycle::setSessionAway(bool away) {
+    instance()->m_sessionAway = away;
+    instance()->update();
+}
+
+void Lifecycle::watchSession() {
+    SessionWatch* watch = SessionWatch::instance();
+    static bool connected = false;
+    if (!connected) {
+        connected = true;
+        connect(watch, &SessionWatch::awayChanged, instance(), [](bool away) { setSessionAway(away); });
+    }
+    watch->start();
+}
+
+void Lifecycle::update() {
+    const bool background = m_windowAway || m_sessionAway;
+    if (background == m_background)
         return;
-    self->m_background = false;
-    emit self->willEnterForeground();
-    emit self->didBecomeActive();
+    m_background = background;
+    if (background) {
+        emit willResignActive();
+        emit didEnterBackground();
+    } else {
+        emit willEnterForeground();
+        emit didBecomeActive();
+    }
 }
 
 } // namespace vexlo::platform

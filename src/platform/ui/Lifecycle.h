@@ -6,8 +6,10 @@
 
 namespace vexlo::platform {
 
-// The application's background/foreground changes. On the desktop the phone window going to the
-// background means it is minimised or hidden; tests drive it with enterBackground/enterForeground.
+// The application's background/foreground changes. On the desktop the app is in the background
+// while its window is minimised or hidden, the session is locked or inactive, or the machine sleeps
+// (see SessionWatch); it comes back when none of these holds any more. Tests drive the window's
+// part with enterBackground/enterForeground.
 class Lifecycle : public QObject {
     Q_OBJECT
 public:
@@ -20,10 +22,16 @@ public:
     // Runs the callback for every such event while the context lives.
     static QMetaObject::Connection observe(Event event, const QObject* context, std::function<void()> callback);
 
-    // Will resign active, then did enter background (once, while in the foreground).
+    // The window is minimised or hidden: will resign active, then did enter background (once, while
+    // in the foreground).
     static void enterBackground();
-    // Will enter foreground, then did become active (once, while in the background).
+    // The window is back: will enter foreground, then did become active (once, while in the
+    // background, and only when the session is not away).
     static void enterForeground();
+    // The session is locked, inactive or asleep (true), or back (false).
+    static void setSessionAway(bool away);
+    // Follows the session from now on (SessionWatch on the system and session buses).
+    static void watchSession();
 
 signals:
     void willResignActive();
@@ -33,7 +41,10 @@ signals:
 
 private:
     explicit Lifecycle(QObject* parent);
+    void update();
     bool m_background = false;
+    bool m_windowAway = false;
+    bool m_sessionAway = false;
 };
 
 } // namespace vexlo::platform
