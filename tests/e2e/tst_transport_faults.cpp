@@ -68,18 +68,6 @@ struct Outcome {
     }
 };
 
-// The process's peak resident set, in kB (VmHWM).
-qint64 peakResidentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
 QStringList tipTexts() {
     QStringList texts;
     for (TipHud* hud : TipHud::hudsInView(platform::AppWindow::keyWindow()))
@@ -169,7 +157,7 @@ private slots:
         // As a screen reports it.
         ShowTipManager::showTip(seen.failText);
         QVERIFY(tipTexts().contains(BaseApi::kServerErrorText));
-        const qint64 peak = peakResidentKb();
+        const qint64 peak = test::peakResidentKb();
         QVERIFY(peak > 0);
         qInfo("peak resident %lld kB", peak);
 #ifndef __SANITIZE_ADDRESS__ // shadow memory and quarantine make the figure meaningless there
@@ -200,7 +188,7 @@ private slots:
             QVERIFY(text.startsWith(QStringLiteral("服务器说服务器说")));
             QVERIFY(text.endsWith(QChar(0x2026)));
         }
-        const qint64 peak = peakResidentKb();
+        const qint64 peak = test::peakResidentKb();
 #ifndef __SANITIZE_ADDRESS__ // shadow memory and quarantine make the figure meaningless there
         QVERIFY2(peak < 250 * 1024, qPrintable(QStringLiteral("peak resident %1 kB").arg(peak)));
 #else
@@ -383,7 +371,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(seen.events.size(), 2, 60000);
         QCOMPARE(seen.events, QStringList({"finish", "fail: " + BaseApi::kServerErrorText}));
         QTRY_COMPARE(connectionsTo(m_sandbox.port()), QSet<QByteArray>());
-        const qint64 peak = peakResidentKb();
+        const qint64 peak = test::peakResidentKb();
         qInfo("peak resident %lld kB", peak);
 #ifndef __SANITIZE_ADDRESS__ // shadow memory and quarantine make the figure meaningless there
         QVERIFY2(peak < 250 * 1024, qPrintable(QStringLiteral("peak resident %1 kB").arg(peak)));

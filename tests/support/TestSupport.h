@@ -22,6 +22,10 @@ bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);
 // ones ran. Use it where a test shows that something did NOT happen after an action.
 bool drainPostedEvents(int rounds = 3);
 
+// The process's peak resident set in kB (VmHWM), after `reset` asked the kernel to start it over
+// from the current figure where it lets us; -1 when it cannot be read.
+qint64 peakResidentKb(bool reset = false);
+
 namespace detail {
 // The waiting behind QTRY_*: the milliseconds spent.
 int tryLoop(const std::function<bool()>& predicate, int timeoutMs);

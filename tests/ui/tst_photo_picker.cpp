@@ -50,24 +50,6 @@ QStringList tipTexts() {
     return texts;
 }
 
-// The process's peak resident set in kB (VmHWM), after `reset` asked the kernel to start it over
-// from the current figure where it lets us.
-qint64 peakResidentKb(bool reset = false) {
-    if (reset) {
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly))
-            clear.write("5");
-    }
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
 QStringList fileNames(const QList<PhotoAsset>& assets) {
     QStringList names;
     for (const PhotoAsset& asset : assets)
@@ -397,7 +379,7 @@ private slots:
         for (int i = 0; i < 12; ++i)
             m_folder->addStrip(QStringLiteral("strip%1.png").arg(i, 2, 10, QLatin1Char('0')), {64, 480000}, i);
         m_folder->addPhoto(QStringLiteral("plain.jpg"), {120, 90}, Qt::green, 20);
-        const qint64 before = peakResidentKb(true);
+        const qint64 before = test::peakResidentKb(true);
 
         XPKAssetGroupViewController* groups = presentPicker();
         QCOMPARE(groups->groups().size(), 1);
@@ -423,7 +405,7 @@ private slots:
         QVERIFY(pipeImage.isNull());
         QVERIFY(PhotoLibrary::defaultLibrary()->pool()->waitForDone(30000));
 
-        const qint64 peak = peakResidentKb();
+        const qint64 peak = test::peakResidentKb();
         qInfo("peak resident %lld kB, %lld kB before the picker", peak, before);
 #ifndef __SANITIZE_ADDRESS__ // shadow memory and quarantine make the figure meaningless there
         // Twelve strips held whole would take 1.4 GB; two decodes at a time take about 250 MB.
