@@ -243,8 +243,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(lockShown(false), kWaitMs);
         // A site page under the lock, which the closing lock asks to reload.
         auto* home = qobject_cast<platform::NavigationController*>(tabs()->viewControllers().first());
-        WebViewController::openWebViewWithURL(m_sandbox.url(QStringLiteral("www.vexlo.localhost"), "/bridge/"),
-                                              home->viewControllers().first());
+        const QPointer<WebViewController> page = WebViewController::openWebViewWithURL(
+            m_sandbox.url(QStringLiteral("www.vexlo.localhost"), "/bridge/"), home->viewControllers().first());
+        // Its first load, asked while signed in, may carry the ticket: it must be done before the
+        // drawings, or a busy engine sends it after the fifth and the check below reads it as a leak.
+        QTRY_VERIFY_WITH_TIMEOUT(page && !page->isFirstRequest(), kWaitMs);
         for (int left = 4; left >= 1; --left) {
             drawWrong();
             QCOMPARE(prompt(), VXLockViewController::kAttemptsLeftPrompt.arg(left));

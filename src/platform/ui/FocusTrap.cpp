@@ -34,7 +34,9 @@ FocusTrap::FocusTrap(QWidget* layer) : QObject(layer), m_layer(layer) {
 }
 
 FocusTrap::~FocusTrap() {
-    qApp->removeEventFilter(this);
+    // Layers kept for the whole run (the popup presenter) go after the application object.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
     shownOrder().removeAll(QPointer<FocusTrap>());
     shownOrder().removeAll(this);
 }
