@@ -15,8 +15,6 @@
 #include <algorithm>
 #include <atomic>
 
-#include <zlib.h>
-
 Q_DECLARE_LOGGING_CATEGORY(lcNet)
 
 namespace vexlo::platform {
@@ -91,59 +89,7 @@ QByteArray quoted(const QString& name) {
     return out;
 }
 
-// Asked for plainly; set by us, so that Qt leaves a body as it comes. A server that compresses all
-// the same is decoded here, the reply limit applying to the decoded bytes as they are decoded.
-const QByteArray kAcceptEncoding = QByteArrayLiteral("identity");
-
 } // namespace
-
-// A zlib stream that takes the gzip and zlib forms alike.
-class HttpClient::Inflater {
-public:
-    Inflater() { m_ok = inflateInit2(&m_stream, 15 + 32) == Z_OK; }
-    ~Inflater() {
-        if (m_ok)
-            inflateEnd(&m_stream);
-    }
-    Inflater(const Inflater&) = delete;
-    Inflater& operator=(const Inflater&) = delete;
-
-    bool ended() const { return m_ended; }
-
-    // Decodes `in` onto `out`, stopping once `out` holds more than `limit` bytes. False when the
-    // bytes are no stream of this form (or come after its end).
-    bool decode(const QByteArray& in, QByteArray* out, qint64 limit) {
-        if (!m_ok)
-            return false;
-        if (in.isEmpty())
-            return true;
-        if (m_ended)
-            return false;
-        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
-        m_stream.avail_in = uInt(in.size());
-        char piece[64 * 1024];
-        while (m_stream.avail_in > 0 && out->size() <= limit) {
-            m_stream.next_out = reinterpret_cast<Bytef*>(piece);
-            m_stream.avail_out = sizeof piece;
-            const int result = inflate(&m_stream, Z_NO_FLUSH);
-            out->append(piece, qsizetype(sizeof piece - m_stream.avail_out));
-            if (result == Z_STREAM_END) {
-                m_ended = true;
-                return m_stream.avail_in == 0;
-            }
-            if (result != Z_OK && result != Z_BUF_ERROR)
-                return false;
-            if (result == Z_BUF_ERROR && m_stream.avail_out != 0)
-                break; // needs more input
-        }
-        return true;
-    }
-
-private:
-    z_stream m_stream{};
-    bool m_ok = false;
-    bool m_ended = false;
-};
 
 HttpClient::HttpClient(QObject* parent) : QObject(parent) {}
 
@@ -233,7 +179,6 @@ QNetworkRequest HttpClient::makeRequest(const QUrl& url) const {
             raw = QByteArray("", 0); // a null value would remove the header instead of sending it empty
         request.setRawHeader(name.toLatin1(), raw);
     }
-    request.setRawHeader("Accept-Encoding", kAcceptEncoding);
     // The headers (the ticket among them) and a POST body must never follow a redirect elsewhere.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     return request;
@@ -312,34 +257,9 @@ void HttpClient::onMetaData(OperationId id) {
     const auto op = m_operations.value(id);
     if (!op || !op->reply)
         return;
-    QNetworkReply* reply = op->reply;
-    if (!isSuccessStatus(reply))
-        return;
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > kMaxReplyBytes) {
-        failNow(id, tooLarge(statusOf(reply)));
-        return;
-    }
-    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-    op->decoder.reset();
-    if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate") {
-        op->decoder = std::make_shared<Inflater>();
-    } else if (!encoding.isEmpty() && encoding != "identity") {
-        failNow(id, {HttpError::kBadServerResponse, statusOf(reply),
-                     QStringLiteral("content encoding %1 not asked for").arg(QString::fromLatin1(encoding.left(40)))});
-    }
-}
-
-std::optional<HttpError> HttpClient::takeBytes(Operation& op, const QByteArray& bytes, int status) {
-    if (op.decoder) {
-        if (!op.decoder->decode(bytes, &op.body, kMaxReplyBytes) && op.body.size() <= kMaxReplyBytes)
-            return HttpError{HttpError::kBadServerResponse, status, QStringLiteral("body cannot be decoded")};
-    } else {
-        op.body += bytes;
-    }
-    if (op.body.size() > kMaxReplyBytes)
-        return tooLarge(status);
-    return std::nullopt;
+    const QVariant length = op->reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > kMaxReplyBytes && isSuccessStatus(op->reply))
+        failNow(id, tooLarge(statusOf(op->reply)));
 }
 
 void HttpClient::onReadyRead(OperationId id) {
@@ -351,8 +271,9 @@ void HttpClient::onReadyRead(OperationId id) {
     // The body of any other status is never read: keep nothing of it.
     if (!isSuccessStatus(reply))
         return;
-    if (const std::optional<HttpError> error = takeBytes(*op, chunk, statusOf(reply)))
-        failNow(id, *error);
+    op->body += chunk;
+    if (op->body.size() > kMaxReplyBytes)
+        failNow(id, tooLarge(statusOf(reply)));
 }
 
 void HttpClient::failNow(OperationId id, const HttpError& error) {
@@ -375,11 +296,8 @@ void HttpClient::dropReply(Operation& op) {
     if (QNetworkReply* reply = op.reply) {
         reply->disconnect();
         // abort() emits finished() at once; nothing listens any more.
-        if (reply->isRunning()) {
+        if (reply->isRunning())
             reply->abort();
-            // Its connection would keep receiving for nobody.
-            NetworkAccess::connectionAbandoned();
-        }
         reply->deleteLater();
     }
     op.reply = nullptr;
@@ -392,13 +310,8 @@ void HttpClient::onFinished(OperationId id) {
     QNetworkReply* reply = op->reply;
     const int status = statusOf(reply);
     const QNetworkReply::NetworkError networkError = reply->error();
-    std::optional<HttpError> bodyError;
-    if (isSuccessStatus(reply)) {
-        bodyError = takeBytes(*op, reply->readAll(), status);
-        // A compressed body that stops before its end is cut short.
-        if (!bodyError && op->decoder && !op->decoder->ended() && !op->body.isEmpty())
-            bodyError = HttpError{HttpError::kBadServerResponse, status, QStringLiteral("compressed body cut short")};
-    }
+    if (isSuccessStatus(reply))
+        op->body += reply->readAll();
     const QByteArray body = std::exchange(op->body, {});
     const QString type = mediaType(reply);
     const QString where = reply->url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
@@ -414,8 +327,8 @@ void HttpClient::onFinished(OperationId id) {
         error = HttpError{HttpError::kUnknown, 0, QStringLiteral("no reply")};
     } else if (!isSuccessStatus(status)) {
         error = HttpError{HttpError::kBadServerResponse, status, QStringLiteral("HTTP status %1").arg(status)};
-    } else if (bodyError) {
-        error = bodyError;
+    } else if (body.size() > kMaxReplyBytes) {
+        error = tooLarge(status);
     } else if (!m_acceptedTypes.isEmpty() && !(type.isEmpty() && body.isEmpty()) && !m_acceptedTypes.contains(type)) {
         error = HttpError{HttpError::kUnacceptableContent, status, QStringLiteral("content type %1").arg(type)};
     } else if (m_requireJson && !body.trimmed().isEmpty() && !isJsonDocument(body)) {

@@ -66,9 +66,7 @@ struct HttpFilePart {
 // arrived (a cut-off body is no reply); redirects are followed only within the origin (scheme, host,
 // port) so the headers and the body never reach another host; the timeout covers the whole exchange;
 // and a reply body above kMaxReplyBytes fails with kDataLengthExceedsMaximum as soon as it is known
-// to be too large, never buffered whole. Compressed replies (gzip, deflate) are decoded here as they
-// arrive, so the limit holds for the decoded body: a small reply that expands to gigabytes fails at
-// once.
+// to be too large, never buffered whole.
 class HttpClient : public QObject {
     Q_OBJECT
 public:
@@ -123,14 +121,12 @@ public:
     static QString appendQuery(const QString& url, const HttpParams& params);
 
 private:
-    class Inflater;
     struct Operation {
         QPointer<QNetworkReply> reply;
         SuccessHandler onSuccess;
         FailureHandler onFailure;
         std::unique_ptr<Timer> timer;
-        QByteArray body;                   // the 2xx body as read (and decoded) so far
-        std::shared_ptr<Inflater> decoder; // while the 2xx body is compressed
+        QByteArray body; // the 2xx body as read so far
     };
 
     OperationId start(const QString& method, const QString& url, const HttpParams& params, bool multipart,
@@ -138,9 +134,6 @@ private:
     QNetworkRequest makeRequest(const QUrl& url) const;
     void watch(OperationId id);
     void onMetaData(OperationId id);
-    // Adds received bytes to the body, decoded; an error when they cannot be decoded or the body
-    // has grown past the limit.
-    static std::optional<HttpError> takeBytes(Operation& op, const QByteArray& bytes, int status);
     void onReadyRead(OperationId id);
     void onFinished(OperationId id);
     // Ends a running exchange at once with `error`.
