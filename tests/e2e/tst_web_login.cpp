@@ -177,7 +177,7 @@ private:
                                 Qt::NoModifier);
             QApplication::sendEvent(grid, &release);
         }
-        QTRY_VERIFY(!m_tabs->presentedViewController());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_tabs->presentedViewController(), kWaitMs);
     }
 
 private slots:
