@@ -72,6 +72,9 @@ bool FocusTrap::eventFilter(QObject* watched, QEvent* event) {
             focused->clearFocus();
         return false;
     }
+    // Another widget's show is none of ours (and no key event to read).
+    if (type == QEvent::Show)
+        return false;
     QWidget* focused = QApplication::focusWidget();
     if (type == QEvent::FocusIn) {
         // Only the focus widget's own focus-in; items of the web engine are compared, never cast.
