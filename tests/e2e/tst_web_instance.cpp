@@ -145,8 +145,10 @@ private slots:
             if (socket.state() != QLocalSocket::UnconnectedState)
                 QVERIFY(gone.wait(kStartMs));
         }
+        // The log line and the mark come on different pipes: either may be read first.
         QTRY_VERIFY_WITH_TIMEOUT(m_first->err.contains(R"(a native link for "help")"), kStartMs);
-        QCOMPARE(m_first->marks("handed_over"), handed + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_first->marks("handed_over"), handed + 1, kStartMs);
+        QCOMPARE(m_first->err.count(R"(a native link for "help")"), 1);
     }
 
     // The first process dies without cleaning up; a cold start with a link takes over the channel
