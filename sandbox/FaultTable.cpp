@@ -31,14 +31,19 @@ bool FaultTable::set(const QJsonObject& faultRule, std::string* error) {
     if (!number("delayMs", &fault.delayMs) || !number("status", &status) || !number("times", &fault.times) ||
         !number("truncateAt", &fault.truncateAt) || !number("trickleMs", &fault.trickleMs))
         return false;
-    const QJsonValue msgBytes = faultRule.value(QStringLiteral("msgBytes"));
-    if (!msgBytes.isUndefined() && !msgBytes.isNull()) {
-        if (!msgBytes.isDouble() || msgBytes.toDouble() < 0 || msgBytes.toDouble() > 1e9) {
-            *error = "\"msgBytes\" must be a number up to 1e9";
+    auto size = [&](const char* key, double limit, long long* out) {
+        const QJsonValue v = faultRule.value(QLatin1String(key));
+        if (v.isUndefined() || v.isNull())
+            return true;
+        if (!v.isDouble() || v.toDouble() < 0 || v.toDouble() > limit) {
+            *error = std::string("\"") + key + "\" must be a number up to " + std::to_string(limit);
             return false;
         }
-        fault.msgBytes = static_cast<long long>(msgBytes.toDouble());
-    }
+        *out = static_cast<long long>(v.toDouble());
+        return true;
+    };
+    if (!size("msgBytes", 1e9, &fault.msgBytes) || !size("gzipBytes", 1e10, &fault.gzipBytes))
+        return false;
     const bool hasBody = text("body", &fault.body);
     text("contentType", &fault.contentType);
     const bool redirects = text("location", &fault.location);

@@ -10,8 +10,8 @@
 namespace vexlo::sandbox {
 
 // Injected misbehaviour per path (any host): a delay, a status with a raw body, a redirect, a hang,
-// a connection closed without an answer, a body cut short, a body sent byte by byte, or a huge
-// "msg"; for a number of requests or until cleared.
+// a connection closed without an answer, a body cut short, a body sent byte by byte, a huge "msg",
+// or a small gzip body that expands to a huge one; for a number of requests or until cleared.
 class FaultTable {
 public:
     struct Fault {
@@ -22,15 +22,16 @@ public:
         int status = 200;
         std::string body;
         std::string contentType = "application/json;charset=UTF-8";
-        std::string location;   // sent as "Location" (status 302 unless given)
-        int truncateAt = -1;    // >= 0: only that many bytes of the body, then the connection closes
-        int trickleMs = 0;      // > 0: the body one byte at a time, this far apart
-        long long msgBytes = 0; // > 0: the body is {"code":1,"msg":<about that many bytes of text>}
-        bool chunked = false;   // the body in chunks, with no Content-Length
-        int times = -1;         // -1: until cleared
+        std::string location;    // sent as "Location" (status 302 unless given)
+        int truncateAt = -1;     // >= 0: only that many bytes of the body, then the connection closes
+        int trickleMs = 0;       // > 0: the body one byte at a time, this far apart
+        long long msgBytes = 0;  // > 0: the body is {"code":1,"msg":<about that many bytes of text>}
+        bool chunked = false;    // the body in chunks, with no Content-Length
+        long long gzipBytes = 0; // > 0: a gzip body (in chunks) that expands to about that many bytes of JSON
+        int times = -1;          // -1: until cleared
 
         // Written by the sandbox itself rather than by the HTTP library.
-        bool raw() const { return truncateAt >= 0 || trickleMs > 0 || msgBytes > 0 || chunked; }
+        bool raw() const { return truncateAt >= 0 || trickleMs > 0 || msgBytes > 0 || chunked || gzipBytes > 0; }
     };
 
     // From the hook's JSON; false (with a reason) when it names no path or holds wrong types.

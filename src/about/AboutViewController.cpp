@@ -34,7 +34,7 @@ static void initAboutResources() {
 namespace vexlo {
 namespace {
 
-constexpr quint32 kBackground = 0xFFF1F2F3;
+constexpr quint32 kAboutBackground = 0xFFF1F2F3;
 const QString kHotlineTitle = QStringLiteral("客服电话");
 const QString kWechatTitle = QStringLiteral("微信公众号");
 const QString kQQTitle = QStringLiteral("QQ用户群");
@@ -62,7 +62,7 @@ void AboutViewController::viewDidLoad() {
     checkNewVersion();
     view()->setAutoFillBackground(true);
     QPalette palette = view()->palette();
-    palette.setColor(QPalette::Window, KZExtension::colorWithInt(kBackground));
+    palette.setColor(QPalette::Window, KZExtension::colorWithInt(kAboutBackground));
     view()->setPalette(palette);
     view()->installEventFilter(this);
     setHidesBottomBarWhenPushed(true);

@@ -27,8 +27,8 @@ Q_LOGGING_CATEGORY(lcAccount, "vexlo.account")
 namespace vexlo {
 namespace {
 
-const QString kNo = QString::fromLatin1(platform::Defaults::kNo);
-const QString kYes = QString::fromLatin1(platform::Defaults::kYes);
+const QString kCallNo = QString::fromLatin1(platform::Defaults::kNo);
+const QString kCallYes = QString::fromLatin1(platform::Defaults::kYes);
 
 } // namespace
 
@@ -160,7 +160,7 @@ void CallActivityView::loginAction() {
         ShowTipManager::showTip(kWrongPasswordTip);
         return;
     }
-    UserInfoModel::defaultUser()->setIsModifyPassword(kYes);
+    UserInfoModel::defaultUser()->setIsModifyPassword(kCallYes);
     auto* window = qobject_cast<platform::PhoneWindow*>(platform::AppWindow::keyWindow());
     PassportLoginApi::getLoginWithUserName(confirmView->phoneLabel->text(), password,
                                            qobject_cast<LoginBaseViewController*>(confirmView->showController), this,
@@ -185,7 +185,7 @@ void CallActivityView::confirmAction() {
 }
 
 void CallActivityView::cancelAction() {
-    UserInfoModel::defaultUser()->setIsModifyPassword(kNo);
+    UserInfoModel::defaultUser()->setIsModifyPassword(kCallNo);
     removeFromSuperview();
 }
 

@@ -14,11 +14,11 @@
 namespace vexlo {
 namespace {
 
-constexpr int kRowHeight = 44;
-constexpr int kPanelHeight = 89;
-constexpr int kLabelWidth = 78;
-constexpr int kCodeButtonWidth = 85;
-const QColor kBackground(245, 246, 245);
+constexpr int kCodeLoginRowHeight = 44;
+constexpr int kCodeLoginPanelHeight = 89;
+constexpr int kCodeLoginLabelWidth = 78;
+constexpr int kCodeLoginCodeButtonWidth = 85;
+const QColor kCodeLoginBackground(245, 246, 245);
 
 } // namespace
 
@@ -30,7 +30,7 @@ void ConformCodeLoginViewController::viewDidLoad() {
     addKeyBroadDetection();
     view()->setAutoFillBackground(true);
     QPalette palette = view()->palette();
-    palette.setColor(QPalette::Window, kBackground);
+    palette.setColor(QPalette::Window, kCodeLoginBackground);
     view()->setPalette(palette);
     confirgureSubView();
     connect(getConfirmCode, &QAbstractButton::clicked, this, [this] { getConfirmodeFirst(); });
@@ -74,16 +74,19 @@ void ConformCodeLoginViewController::layoutPage() {
     const int headerHeight = platform::AppWindow::screenSize().width() * 8 / 25;
     m_header->setGeometry(0, 0, w, headerHeight);
     const int panelTop = headerHeight + 20;
-    m_panel->setGeometry(0, panelTop, w, kPanelHeight);
-    const int fieldLeft = 15 + kLabelWidth;
-    m_phoneTitle->setGeometry(15, 0, kLabelWidth, kRowHeight);
-    getConfirmCode->setGeometry(w - kCodeButtonWidth, 0, kCodeButtonWidth, kRowHeight);
-    m_buttonLine->setGeometry(w - kCodeButtonWidth - 1, 0, 1, kRowHeight);
-    teleponeNumber->setGeometry(fieldLeft, 0, std::max(0, w - kCodeButtonWidth - 1 - fieldLeft), kRowHeight);
-    m_line->setGeometry(15, kRowHeight, std::max(0, w - 15), 1);
-    m_codeTitle->setGeometry(15, kPanelHeight - kRowHeight, kLabelWidth, kRowHeight);
-    conformCodeText->setGeometry(fieldLeft, kPanelHeight - kRowHeight, std::max(0, w - fieldLeft), kRowHeight);
-    conformLoginButton->setGeometry(15, panelTop + kPanelHeight + 20, std::max(0, w - 30), 44);
+    m_panel->setGeometry(0, panelTop, w, kCodeLoginPanelHeight);
+    const int fieldLeft = 15 + kCodeLoginLabelWidth;
+    m_phoneTitle->setGeometry(15, 0, kCodeLoginLabelWidth, kCodeLoginRowHeight);
+    getConfirmCode->setGeometry(w - kCodeLoginCodeButtonWidth, 0, kCodeLoginCodeButtonWidth, kCodeLoginRowHeight);
+    m_buttonLine->setGeometry(w - kCodeLoginCodeButtonWidth - 1, 0, 1, kCodeLoginRowHeight);
+    teleponeNumber->setGeometry(fieldLeft, 0, std::max(0, w - kCodeLoginCodeButtonWidth - 1 - fieldLeft),
+                                kCodeLoginRowHeight);
+    m_line->setGeometry(15, kCodeLoginRowHeight, std::max(0, w - 15), 1);
+    m_codeTitle->setGeometry(15, kCodeLoginPanelHeight - kCodeLoginRowHeight, kCodeLoginLabelWidth,
+                             kCodeLoginRowHeight);
+    conformCodeText->setGeometry(fieldLeft, kCodeLoginPanelHeight - kCodeLoginRowHeight, std::max(0, w - fieldLeft),
+                                 kCodeLoginRowHeight);
+    conformLoginButton->setGeometry(15, panelTop + kCodeLoginPanelHeight + 20, std::max(0, w - 30), 44);
 }
 
 bool ConformCodeLoginViewController::eventFilter(QObject* watched, QEvent* event) {

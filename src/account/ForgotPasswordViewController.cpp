@@ -23,13 +23,13 @@ Q_DECLARE_LOGGING_CATEGORY(lcAccount)
 namespace vexlo {
 namespace {
 
-constexpr int kRowHeight = 44;
+constexpr int kForgotRowHeight = 44;
 constexpr int kPanelTop = 10;
-constexpr int kPanelHeight = 134;
-constexpr int kLabelWidth = 78;
-constexpr int kCodeButtonWidth = 85;
+constexpr int kForgotPanelHeight = 134;
+constexpr int kForgotLabelWidth = 78;
+constexpr int kForgotCodeButtonWidth = 85;
 constexpr int kEyeSize = 20;
-const QColor kBackground(245, 246, 245);
+const QColor kForgotBackground(245, 246, 245);
 const QString kEyeHidden = QStringLiteral("findpass_hide.png");
 const QString kEyeShown = QStringLiteral("findpass_on.png");
 
@@ -46,7 +46,7 @@ void ForgotPasswordViewController::viewDidLoad() {
     connect(encryptionButton, &QAbstractButton::clicked, this, [this] { encryptionButtonPressed(); });
     view()->setAutoFillBackground(true);
     QPalette palette = view()->palette();
-    palette.setColor(QPalette::Window, kBackground);
+    palette.setColor(QPalette::Window, kForgotBackground);
     view()->setPalette(palette);
     setTitle(kTitle);
     addKeyBroadDetection();
@@ -89,22 +89,23 @@ void ForgotPasswordViewController::confirgureSubView() {
 
 void ForgotPasswordViewController::layoutPage() {
     const int w = view()->width();
-    m_panel->setGeometry(0, kPanelTop, w, kPanelHeight);
-    const int fieldLeft = 15 + kLabelWidth;
-    m_phoneTitle->setGeometry(15, 0, kLabelWidth, kRowHeight);
-    getConfirmCode->setGeometry(w - kCodeButtonWidth, 0, kCodeButtonWidth, kRowHeight);
-    m_buttonLine->setGeometry(w - kCodeButtonWidth - 1, 0, 1, kRowHeight);
-    mobileNumber->setGeometry(fieldLeft, 0, std::max(0, w - kCodeButtonWidth - 1 - fieldLeft), kRowHeight);
-    m_line1->setGeometry(15, kRowHeight, std::max(0, w - 15), 1);
-    m_codeTitle->setGeometry(15, kPanelHeight - 67 - kRowHeight / 2, kLabelWidth, kRowHeight);
-    confirmCode->setGeometry(fieldLeft, kPanelHeight - 45 - kRowHeight, std::max(0, w - fieldLeft), kRowHeight);
-    m_line2->setGeometry(15, kPanelHeight - 45, std::max(0, w - 15), 1);
-    const int row3 = kPanelHeight - kRowHeight;
-    m_passwordTitle->setGeometry(15, row3, kLabelWidth, kRowHeight);
+    m_panel->setGeometry(0, kPanelTop, w, kForgotPanelHeight);
+    const int fieldLeft = 15 + kForgotLabelWidth;
+    m_phoneTitle->setGeometry(15, 0, kForgotLabelWidth, kForgotRowHeight);
+    getConfirmCode->setGeometry(w - kForgotCodeButtonWidth, 0, kForgotCodeButtonWidth, kForgotRowHeight);
+    m_buttonLine->setGeometry(w - kForgotCodeButtonWidth - 1, 0, 1, kForgotRowHeight);
+    mobileNumber->setGeometry(fieldLeft, 0, std::max(0, w - kForgotCodeButtonWidth - 1 - fieldLeft), kForgotRowHeight);
+    m_line1->setGeometry(15, kForgotRowHeight, std::max(0, w - 15), 1);
+    m_codeTitle->setGeometry(15, kForgotPanelHeight - 67 - kForgotRowHeight / 2, kForgotLabelWidth, kForgotRowHeight);
+    confirmCode->setGeometry(fieldLeft, kForgotPanelHeight - 45 - kForgotRowHeight, std::max(0, w - fieldLeft),
+                             kForgotRowHeight);
+    m_line2->setGeometry(15, kForgotPanelHeight - 45, std::max(0, w - 15), 1);
+    const int row3 = kForgotPanelHeight - kForgotRowHeight;
+    m_passwordTitle->setGeometry(15, row3, kForgotLabelWidth, kForgotRowHeight);
     const int eyeLeft = w - 30 - kEyeSize;
-    encryptionButton->setGeometry(eyeLeft, row3 + (kRowHeight - kEyeSize) / 2, kEyeSize, kEyeSize);
-    freshPassWord->setGeometry(fieldLeft, row3, std::max(0, eyeLeft - 10 - fieldLeft), kRowHeight);
-    resetPassword->setGeometry(15, kPanelTop + kPanelHeight + 20, std::max(0, w - 30), 44);
+    encryptionButton->setGeometry(eyeLeft, row3 + (kForgotRowHeight - kEyeSize) / 2, kEyeSize, kEyeSize);
+    freshPassWord->setGeometry(fieldLeft, row3, std::max(0, eyeLeft - 10 - fieldLeft), kForgotRowHeight);
+    resetPassword->setGeometry(15, kPanelTop + kForgotPanelHeight + 20, std::max(0, w - 30), 44);
 }
 
 bool ForgotPasswordViewController::eventFilter(QObject* watched, QEvent* event) {

@@ -20,11 +20,11 @@
 namespace vexlo {
 namespace {
 
-constexpr int kRowHeight = 44;
-constexpr int kPanelHeight = 134;
-constexpr int kLabelWidth = 78;
-constexpr int kCodeButtonWidth = 85;
-constexpr quint32 kBackground = 0xFFF1F2F3;
+constexpr int kRegisterRowHeight = 44;
+constexpr int kRegisterPanelHeight = 134;
+constexpr int kRegisterLabelWidth = 78;
+constexpr int kRegisterCodeButtonWidth = 85;
+constexpr quint32 kRegisterBackground = 0xFFF1F2F3;
 
 } // namespace
 
@@ -39,7 +39,7 @@ void RegisterViewController::viewDidLoad() {
     setTitle(kTitle);
     view()->setAutoFillBackground(true);
     QPalette palette = view()->palette();
-    palette.setColor(QPalette::Window, KZExtension::colorWithInt(kBackground));
+    palette.setColor(QPalette::Window, KZExtension::colorWithInt(kRegisterBackground));
     view()->setPalette(palette);
     rightBarButtomItemWithTitle(QStringLiteral("登录"), KZExtension::colorWithInt(KZExtension::kThemeOrange),
                                 [this] { loginAction(); });
@@ -85,19 +85,24 @@ void RegisterViewController::layoutPage() {
     const int w = view()->width();
     const int headerHeight = platform::AppWindow::screenSize().width() * 8 / 25;
     m_header->setGeometry(0, 0, w, headerHeight);
-    m_panel->setGeometry(0, headerHeight, w, kPanelHeight);
-    const int fieldLeft = 15 + kLabelWidth;
-    m_phoneTitle->setGeometry(15, 0, kLabelWidth, kRowHeight);
-    getConfirmCode->setGeometry(w - kCodeButtonWidth, 0, kCodeButtonWidth, kRowHeight);
-    m_buttonLine->setGeometry(w - kCodeButtonWidth - 1, 0, 1, kRowHeight);
-    mobileNumber->setGeometry(fieldLeft, 0, std::max(0, w - kCodeButtonWidth - 1 - fieldLeft), kRowHeight);
-    m_line1->setGeometry(15, kRowHeight, std::max(0, w - 15), 1);
-    m_codeTitle->setGeometry(15, kPanelHeight - 67 - kRowHeight / 2, kLabelWidth, kRowHeight);
-    confirmText->setGeometry(fieldLeft, kPanelHeight - 45 - kRowHeight, std::max(0, w - fieldLeft), kRowHeight);
-    m_line2->setGeometry(15, kPanelHeight - 45, std::max(0, w - 15), 1);
-    m_passwordTitle->setGeometry(15, kPanelHeight - kRowHeight, kLabelWidth, kRowHeight);
-    passWord->setGeometry(fieldLeft, kPanelHeight - kRowHeight, std::max(0, w - fieldLeft), kRowHeight);
-    registerButton->setGeometry(15, headerHeight + kPanelHeight + 20, std::max(0, w - 30), 44);
+    m_panel->setGeometry(0, headerHeight, w, kRegisterPanelHeight);
+    const int fieldLeft = 15 + kRegisterLabelWidth;
+    m_phoneTitle->setGeometry(15, 0, kRegisterLabelWidth, kRegisterRowHeight);
+    getConfirmCode->setGeometry(w - kRegisterCodeButtonWidth, 0, kRegisterCodeButtonWidth, kRegisterRowHeight);
+    m_buttonLine->setGeometry(w - kRegisterCodeButtonWidth - 1, 0, 1, kRegisterRowHeight);
+    mobileNumber->setGeometry(fieldLeft, 0, std::max(0, w - kRegisterCodeButtonWidth - 1 - fieldLeft),
+                              kRegisterRowHeight);
+    m_line1->setGeometry(15, kRegisterRowHeight, std::max(0, w - 15), 1);
+    m_codeTitle->setGeometry(15, kRegisterPanelHeight - 67 - kRegisterRowHeight / 2, kRegisterLabelWidth,
+                             kRegisterRowHeight);
+    confirmText->setGeometry(fieldLeft, kRegisterPanelHeight - 45 - kRegisterRowHeight, std::max(0, w - fieldLeft),
+                             kRegisterRowHeight);
+    m_line2->setGeometry(15, kRegisterPanelHeight - 45, std::max(0, w - 15), 1);
+    m_passwordTitle->setGeometry(15, kRegisterPanelHeight - kRegisterRowHeight, kRegisterLabelWidth,
+                                 kRegisterRowHeight);
+    passWord->setGeometry(fieldLeft, kRegisterPanelHeight - kRegisterRowHeight, std::max(0, w - fieldLeft),
+                          kRegisterRowHeight);
+    registerButton->setGeometry(15, headerHeight + kRegisterPanelHeight + 20, std::max(0, w - 30), 44);
 }
 
 bool RegisterViewController::eventFilter(QObject* watched, QEvent* event) {

@@ -12,7 +12,7 @@
 namespace vexlo {
 namespace {
 
-constexpr quint32 kBackground = 0xFFF1F2F3;
+constexpr quint32 kSuccessBackground = 0xFFF1F2F3;
 constexpr int kHeaderHeight = 189;
 
 } // namespace
@@ -22,7 +22,7 @@ FeedBackSucessView::FeedBackSucessView(const QRect& frame, QWidget* parent) : QW
     setGeometry(frame);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, KZExtension::colorWithInt(kBackground));
+    palette.setColor(QPalette::Window, KZExtension::colorWithInt(kSuccessBackground));
     setPalette(palette);
     m_sucessButton = new QPushButton(this);
     m_sucessButton->setFocusPolicy(Qt::NoFocus);

@@ -24,7 +24,7 @@ Q_LOGGING_CATEGORY(lcFeedback, "vexlo.feedback")
 namespace vexlo {
 namespace {
 
-constexpr quint32 kBackground = 0xFFF1F2F3;
+constexpr quint32 kFeedbackBackground = 0xFFF1F2F3;
 constexpr quint32 kCounterColor = 0xFFA6A6A6;
 const QString kContentKey = QStringLiteral("feedContent");
 
@@ -58,7 +58,7 @@ QWidget* FeedbackViewController::loadView() {
     auto* root = new QWidget;
     root->setAutoFillBackground(true);
     QPalette palette = root->palette();
-    palette.setColor(QPalette::Window, KZExtension::colorWithInt(kBackground));
+    palette.setColor(QPalette::Window, KZExtension::colorWithInt(kFeedbackBackground));
     root->setPalette(palette);
     root->installEventFilter(this);
     return root;

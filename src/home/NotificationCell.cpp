@@ -12,7 +12,7 @@
 
 namespace vexlo {
 namespace {
-constexpr qint64 kFrameMs = 16;
+constexpr qint64 kTickerFrameMs = 16;
 constexpr char kIcon[] = "mm_icon_notification";
 } // namespace
 
@@ -96,7 +96,7 @@ void NotificationCell::loopAndLoop() {
         return;
     m_isLoop = true;
     m_slideStart = platform::Clock::current().nowMs();
-    m_slideTimer->start(kFrameMs, false, [this] { stepSlide(); });
+    m_slideTimer->start(kTickerFrameMs, false, [this] { stepSlide(); });
 }
 
 void NotificationCell::stepSlide() {
@@ -107,7 +107,7 @@ void NotificationCell::stepSlide() {
         return;
     }
     // The last frame falls exactly on the end of the slide.
-    m_slideTimer->start(std::min(kFrameMs, kSlideMs - elapsed), false, [this] { stepSlide(); });
+    m_slideTimer->start(std::min(kTickerFrameMs, kSlideMs - elapsed), false, [this] { stepSlide(); });
     notiBgView->move(0, -int(distance * elapsed / kSlideMs));
 }
 

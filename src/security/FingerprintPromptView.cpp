@@ -10,7 +10,7 @@
 namespace vexlo {
 
 namespace {
-QPointer<FingerprintPromptView> g_current;
+QPointer<FingerprintPromptView> g_currentPrompt;
 }
 
 FingerprintPromptView::FingerprintPromptView(QWidget* window, const QString& reason) : QWidget(window) {
@@ -27,22 +27,22 @@ FingerprintPromptView* FingerprintPromptView::showOn(QWidget* window, const QStr
     hide();
     if (!window)
         return nullptr;
-    g_current = new FingerprintPromptView(window, reason);
-    g_current->show();
-    g_current->raise();
-    return g_current;
+    g_currentPrompt = new FingerprintPromptView(window, reason);
+    g_currentPrompt->show();
+    g_currentPrompt->raise();
+    return g_currentPrompt;
 }
 
 void FingerprintPromptView::hide() {
-    if (g_current) {
-        g_current->QWidget::hide();
-        g_current->deleteLater();
+    if (g_currentPrompt) {
+        g_currentPrompt->QWidget::hide();
+        g_currentPrompt->deleteLater();
     }
-    g_current = nullptr;
+    g_currentPrompt = nullptr;
 }
 
 FingerprintPromptView* FingerprintPromptView::current() {
-    return g_current;
+    return g_currentPrompt;
 }
 
 bool FingerprintPromptView::eventFilter(QObject* watched, QEvent* event) {

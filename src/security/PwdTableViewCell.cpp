@@ -11,7 +11,7 @@ using SecurityRowLook::paintWith;
 
 namespace {
 
-constexpr int kInset = 15;
+constexpr int kPwdInset = 15;
 constexpr int kHintWidth = 120;
 constexpr int kDisclosureSpace = 35;
 
@@ -39,7 +39,7 @@ PwdTableViewCell* PwdTableViewCell::pwdCellWithTableView(QWidget* tableView) {
 }
 
 void PwdTableViewCell::resizeEvent(QResizeEvent*) {
-    titleLabel->setGeometry(kInset, 0, width() / 2, height());
+    titleLabel->setGeometry(kPwdInset, 0, width() / 2, height());
     modifyButton->setGeometry(width() - kDisclosureSpace - kHintWidth, 0, kHintWidth, height());
     baseLineView->setGeometry(0, height() - 1, width(), 1);
 }

@@ -47,7 +47,7 @@ bool smallScreen() {
     return platform::AppWindow::screenSize().height() == kSmallScreenHeight;
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& text, const QColor& color, int pointSize) {
+QLabel* makeLockLabel(QWidget* parent, const QString& text, const QColor& color, int pointSize) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
@@ -193,7 +193,7 @@ void VXLockViewController::applyVerifyState() {
 void VXLockViewController::confirueSetingView() {
     indicatorView = new VXGestureUnlockIndicator(view());
     indicatorView->show();
-    promptBoardLabel = makeLabel(view(), QString(), promptColor(), 0);
+    promptBoardLabel = makeLockLabel(view(), QString(), promptColor(), 0);
     lockView = new VXLockView(view());
     lockView->setDelegate(this);
     lockView->setVerifying(false);
@@ -202,16 +202,16 @@ void VXLockViewController::confirueSetingView() {
 
 void VXLockViewController::confirueConfrimPassword() {
     const QColor grey(117, 124, 133);
-    m_welcomeLabel = makeLabel(view(), kWelcomeText, grey, 15);
-    m_phoneLabel = makeLabel(view(), UserInfoModel::defaultUser()->userPhoneNumber(), grey, 15);
+    m_welcomeLabel = makeLockLabel(view(), kWelcomeText, grey, 15);
+    m_phoneLabel = makeLockLabel(view(), UserInfoModel::defaultUser()->userPhoneNumber(), grey, 15);
     lockView = new VXLockView(view());
     lockView->setDelegate(this);
     lockView->setVerifying(true);
     lockView->show();
-    promptBoardLabel = makeLabel(view(), QString(), promptColor(), 0);
+    promptBoardLabel = makeLockLabel(view(), QString(), promptColor(), 0);
     m_bottomStrip = new QWidget(view());
     m_bottomStrip->show();
-    accountLoginLabel = makeLabel(m_bottomStrip, kAccountLoginText, QColor(71, 146, 248), 15);
+    accountLoginLabel = makeLockLabel(m_bottomStrip, kAccountLoginText, QColor(71, 146, 248), 15);
     accountLoginLabel->setCursor(Qt::PointingHandCursor);
     accountLoginLabel->installEventFilter(this);
 }

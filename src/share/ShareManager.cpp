@@ -8,7 +8,7 @@
 namespace vexlo {
 namespace {
 
-QString setting(std::string_view value) {
+QString shareSetting(std::string_view value) {
     return QString::fromUtf8(value.data(), qsizetype(value.size()));
 }
 
@@ -22,10 +22,12 @@ const QString kWxTimeline = QStringLiteral("wxtimeline");
 void ShareManager::configurationShareWithLaunchOptions(const QVariantMap& launchOptions) {
     Q_UNUSED(launchOptions)
     const QString redirect = platform::AppConfig::webBaseUrl();
-    platform::ShareClient::setAppKey(setting(settings::kServiceAppKey));
-    platform::ShareClient::setWeiboAppKey(setting(settings::kWeiboAppId), setting(settings::kWeiboAppSecret), redirect);
-    platform::ShareClient::setQQAppId(setting(settings::kQQAppId), setting(settings::kQQAppSecret), redirect);
-    platform::ShareClient::setWXAppId(setting(settings::kWechatAppId), setting(settings::kWechatAppSecret), redirect);
+    platform::ShareClient::setAppKey(shareSetting(settings::kServiceAppKey));
+    platform::ShareClient::setWeiboAppKey(shareSetting(settings::kWeiboAppId), shareSetting(settings::kWeiboAppSecret),
+                                          redirect);
+    platform::ShareClient::setQQAppId(shareSetting(settings::kQQAppId), shareSetting(settings::kQQAppSecret), redirect);
+    platform::ShareClient::setWXAppId(shareSetting(settings::kWechatAppId), shareSetting(settings::kWechatAppSecret),
+                                      redirect);
 }
 
 ShareManager* ShareManager::defaultManager() {

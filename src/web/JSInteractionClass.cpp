@@ -25,7 +25,7 @@ namespace {
 bool g_vrealname = false;
 
 const QString kCloseTitle = QStringLiteral("关闭");
-constexpr quint32 kThemeOrange = 0xFFFF6622;
+constexpr quint32 kBridgeOrange = 0xFFFF6622;
 
 bool is(const QString& action, const char* name) {
     // The engine reads the text after "hvtillwick://" as a host and lowercases it.
@@ -175,7 +175,7 @@ JSInteractionClass::Decision JSInteractionClass::decideHTTPSURLMessage(const QSt
         return {true, [container] {
                     if (!container)
                         return;
-                    container->rightBarButtomItemWithTitle(kCloseTitle, KZExtension::colorWithInt(kThemeOrange),
+                    container->rightBarButtomItemWithTitle(kCloseTitle, KZExtension::colorWithInt(kBridgeOrange),
                                                            [] { JSInteractionClass::popToManageMoney(); });
                     container->leftBarButtomItemWithTitle(QString(), nullptr);
                 }};
@@ -188,7 +188,7 @@ JSInteractionClass::Decision JSInteractionClass::decideHTTPSURLMessage(const QSt
         return {true, [container] {
                     if (!container)
                         return;
-                    container->rightBarButtomItemWithTitle(kCloseTitle, KZExtension::colorWithInt(kThemeOrange),
+                    container->rightBarButtomItemWithTitle(kCloseTitle, KZExtension::colorWithInt(kBridgeOrange),
                                                            [container] {
                                                                if (container)
                                                                    container->popBack();

@@ -36,7 +36,7 @@ namespace {
 
 constexpr int kTitleWidth = 200;
 constexpr int kTitleHeight = 30;
-constexpr int kTitleFontSize = 17;
+constexpr int kWebTitleFontSize = 17;
 constexpr int kBarBackWidth = 100;
 constexpr int kBarBackHeight = 64;
 constexpr qint64 kPageTimeoutMs = 300'000;
@@ -181,7 +181,7 @@ QLabel* WebViewController::titleLabel() {
         label->setTextFormat(Qt::PlainText);
         label->setFixedSize(kTitleWidth, kTitleHeight);
         QFont font = label->font();
-        font.setPixelSize(kTitleFontSize);
+        font.setPixelSize(kWebTitleFontSize);
         label->setFont(font);
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, KZExtension::colorWithInt(0xFF000000));

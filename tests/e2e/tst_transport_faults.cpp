@@ -1,6 +1,7 @@
 // Hostile and broken transports against the request layer, over HTTPS to the sandbox: redirects
-// that would carry the ticket elsewhere, replies that trickle past the exchange limit, and replies
-// too large to hold. Peak memory is read from the process itself, so the memory rows run first.
+// that would carry the ticket elsewhere, replies that trickle past the exchange limit, replies too
+// large to hold (a gzip body among them), and the connections such exchanges leave behind. Peak
+// memory is read from the process itself, so the memory rows run first.
 #include "HomeData.h"
 #include "base/models/ManageHomePageModel.h"
 #include "base/net/BaseApi.h"
@@ -17,11 +18,15 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <unistd.h>
 
 using namespace vexlo;
 
@@ -68,6 +73,38 @@ QStringList tipTexts() {
     for (TipHud* hud : TipHud::hudsInView(platform::AppWindow::keyWindow()))
         texts << hud->labelText() << hud->detailsText();
     return texts;
+}
+
+// The sockets of this process connected to `port` on any address, by inode, whatever their state:
+// from the process's own descriptors (/proc/self/fd) and the kernel's TCP tables.
+QSet<QByteArray> connectionsTo(int port) {
+    QSet<QByteArray> ours;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const QByteArray path = fds.filePath(fd).toLocal8Bit();
+        const ssize_t n = ::readlink(path.constData(), target, sizeof target - 1);
+        const QByteArray link(target, n > 0 ? int(n) : 0);
+        if (link.startsWith("socket:["))
+            ours.insert(link.mid(8, link.size() - 9));
+    }
+    QSet<QByteArray> connected;
+    const QByteArray remotePort = QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (const QByteArray& line : lines.mid(1)) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() < 10)
+                continue;
+            const QByteArray& inode = fields.at(9);
+            if (fields.at(2).endsWith(":" + remotePort) && ours.contains(inode))
+                connected.insert(inode);
+        }
+    }
+    return connected;
 }
 
 // The running exchange to `path`, as the shared network manager holds it.
@@ -281,6 +318,65 @@ private slots:
 
         m_clock.advance(1'000);
         QTRY_COMPARE(seen.events, QStringList({"finish", "error: " + BaseApi::kNetworkErrorText}));
+    }
+
+    // An exchange that ends before its reply does (the 100 s limit, a cancel) lets go of its
+    // connection: the server's trickle no longer reaches the process.
+    void endedExchangeReleasesItsConnection_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("timed out") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void endedExchangeReleasesItsConnection() {
+        QFETCH(bool, cancel);
+        platform::Clock::install(&m_clock);
+        // Only this exchange's connection is left to count.
+        platform::NetworkAccess::manager()->clearConnectionCache();
+        QTRY_VERIFY_WITH_TIMEOUT(connectionsTo(m_sandbox.port()).isEmpty(), 20000);
+        QVERIFY(m_sandbox.setFault(
+            kHomePath,
+            {{"body", QString(R"({"code":0,"data":{"productList":[]}})").leftJustified(4000, QLatin1Char(' '))},
+             {"trickleMs", 200}}));
+        auto api = BaseApi::create<ManageHomePageApi>();
+        Outcome seen;
+        seen.install(*api);
+        api->startRequest();
+        QNetworkReply* reply = nullptr;
+        QTRY_VERIFY((reply = replyTo(kHomePath)));
+        QSignalSpy bytes(reply, &QNetworkReply::downloadProgress);
+        QVERIFY(bytes.wait());
+        QVERIFY(!connectionsTo(m_sandbox.port()).isEmpty());
+
+        if (cancel) {
+            api->cancel();
+            QTRY_COMPARE(seen.events, QStringList({"finish"}));
+        } else {
+            m_clock.advance(100'000);
+            QTRY_COMPARE(seen.events, QStringList({"finish", "error: " + BaseApi::kNetworkErrorText}));
+        }
+        // The close is a TLS shutdown on Qt's network thread: slow on a busy machine.
+        QTRY_COMPARE_WITH_TIMEOUT(connectionsTo(m_sandbox.port()), QSet<QByteArray>(), 20000);
+    }
+
+    // A gzip home reply that would expand to 2 GB fails as soon as its decoded bytes pass the reply
+    // limit, with the server-error text, while the clock stands still; memory stays bounded and the
+    // connection is let go.
+    void gzipHomeReplyFailsAtTheLimit() {
+        platform::Clock::install(&m_clock);
+        platform::NetworkAccess::manager()->clearConnectionCache();
+        QVERIFY(m_sandbox.setFault(kHomePath, {{"gzipBytes", 2e9}}));
+        auto api = BaseApi::create<ManageHomePageApi>();
+        Outcome seen;
+        seen.install(*api);
+        api->startRequest();
+        QTRY_COMPARE_WITH_TIMEOUT(seen.events.size(), 2, 60000);
+        QCOMPARE(seen.events, QStringList({"finish", "fail: " + BaseApi::kServerErrorText}));
+        QTRY_COMPARE_WITH_TIMEOUT(connectionsTo(m_sandbox.port()), QSet<QByteArray>(), 20000);
+        const qint64 peak = test::peakResidentKb();
+        qInfo("peak resident %lld kB", peak);
+#ifndef __SANITIZE_ADDRESS__ // shadow memory and quarantine make the figure meaningless there
+        QVERIFY2(peak < 250 * 1024, qPrintable(QStringLiteral("peak resident %1 kB").arg(peak)));
+#endif
     }
 };
 

@@ -50,7 +50,8 @@ public:
     // {"status", "body", "contentType", "delayMs", "hang", "reset", "times"} for requests to `path` on any host;
     // also "location" (a redirect, 302 unless "status" says otherwise), "truncateAt" (only that many bytes
     // of the body, then a clean close), "trickleMs" (the body a byte at a time), "msgBytes" (a body
-    // {"code":1,"msg":…} with that much text) and "chunked" (no Content-Length).
+    // {"code":1,"msg":…} with that much text), "chunked" (no Content-Length) and "gzipBytes" (a gzip body,
+    // in chunks, that expands to that many bytes of JSON).
     // Qt resends a request whose connection closed before any answer (up to three times), so a "reset"
     // limited by "times" may go unnoticed; and with HTTP/2 allowed, Qt 6.4 never finishes such a reply.
     bool setFault(const QString& path, const QJsonObject& fault);

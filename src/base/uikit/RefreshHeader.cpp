@@ -22,8 +22,8 @@ namespace {
 constexpr int kDragSlop = 4;
 // The content follows the pointer at half its speed: the rubber band.
 constexpr qreal kRubberBand = 0.5;
-constexpr int kSpinnerSide = 20;
-constexpr quint32 kTextGrey = 0xFF666666;
+constexpr int kHeaderSpinnerSide = 20;
+constexpr quint32 kHeaderTextGrey = 0xFF666666;
 // A wheel gesture is over when no step came for this long (a mouse wheel has no end of its own).
 constexpr int kWheelStopMs = 250;
 // A wheel notch pulls by this many points per scrolled line, whatever the list's own step.
@@ -63,13 +63,13 @@ void RefreshHeader::prepare() {
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignCenter);
         QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, KZExtension::colorWithInt(kTextGrey));
+        palette.setColor(QPalette::WindowText, KZExtension::colorWithInt(kHeaderTextGrey));
         label->setPalette(palette);
     }
     m_arrow->setPixmap(QPixmap::fromImage(
         KZExtension::imageNamed(QStringLiteral("refresh_arrow.png")).scaledToHeight(40, Qt::SmoothTransformation)));
     m_arrow->adjustSize();
-    m_loadingView->resize(kSpinnerSide, kSpinnerSide);
+    m_loadingView->resize(kHeaderSpinnerSide, kHeaderSpinnerSide);
     m_titles = {{State::Idle, QStringLiteral("下拉即可刷新")},
                 {State::Pulling, QStringLiteral("释放即可刷新")},
                 {State::Refreshing, QStringLiteral("正在刷新...")}};

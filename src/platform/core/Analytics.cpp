@@ -13,15 +13,15 @@ namespace {
 
 constexpr int kBatchSize = 20;
 
-struct State {
+struct AnalyticsState {
     bool started = false;
     QString appVersion;
     QStringList recorded;
     QList<QJsonObject> pending;
 };
 
-State& state() {
-    static State s;
+AnalyticsState& analyticsState() {
+    static AnalyticsState s;
     return s;
 }
 
@@ -31,7 +31,7 @@ void Analytics::start(const QString& appKey, int reportPolicy, const QString& ch
     Q_UNUSED(appKey) // identifies the app to a remote service; never written to the local file
     Q_UNUSED(reportPolicy)
     Q_UNUSED(channel)
-    State& s = state();
+    AnalyticsState& s = analyticsState();
     s.appVersion = appVersion;
     if (!s.started && QCoreApplication::instance())
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { flush(); });
@@ -39,11 +39,11 @@ void Analytics::start(const QString& appKey, int reportPolicy, const QString& ch
 }
 
 bool Analytics::isStarted() {
-    return state().started;
+    return analyticsState().started;
 }
 
 void Analytics::event(const QString& name) {
-    State& s = state();
+    AnalyticsState& s = analyticsState();
     s.recorded << name;
     s.pending << QJsonObject{
         {"event", name}, {"time", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}, {"version", s.appVersion}};
@@ -52,7 +52,7 @@ void Analytics::event(const QString& name) {
 }
 
 void Analytics::flush() {
-    State& s = state();
+    AnalyticsState& s = analyticsState();
     if (s.pending.isEmpty())
         return;
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -66,11 +66,11 @@ void Analytics::flush() {
 }
 
 QStringList Analytics::recordedEvents() {
-    return state().recorded;
+    return analyticsState().recorded;
 }
 
 void Analytics::clearRecordedEvents() {
-    state().recorded.clear();
+    analyticsState().recorded.clear();
 }
 
 } // namespace vexlo::platform

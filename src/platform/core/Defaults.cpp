@@ -34,7 +34,7 @@ struct Store {
     }
 };
 
-Store& store() {
+Store& defaultsStore() {
     static Store s;
     return s;
 }
@@ -49,20 +49,20 @@ QVariant lookup(Store& s, const QString& key) {
 } // namespace
 
 void Defaults::registerDefaults(const QVariantMap& defaults) {
-    Store& s = store();
+    Store& s = defaultsStore();
     QMutexLocker lock(&s.mutex);
     for (auto it = defaults.begin(); it != defaults.end(); ++it)
         s.registered.insert(it.key(), it.value());
 }
 
 QVariant Defaults::value(const QString& key) {
-    Store& s = store();
+    Store& s = defaultsStore();
     QMutexLocker lock(&s.mutex);
     return lookup(s, key);
 }
 
 bool Defaults::contains(const QString& key) {
-    Store& s = store();
+    Store& s = defaultsStore();
     QMutexLocker lock(&s.mutex);
     return s.get().contains(key);
 }
@@ -107,7 +107,7 @@ void Defaults::setValue(const QString& key, const QVariant& value) {
         remove(key);
         return;
     }
-    Store& s = store();
+    Store& s = defaultsStore();
     QMutexLocker lock(&s.mutex);
     s.get().setValue(key, value);
     s.syncLocked();
@@ -130,20 +130,20 @@ void Defaults::setFlag(const QString& key, bool yes) {
 }
 
 void Defaults::remove(const QString& key) {
-    Store& s = store();
+    Store& s = defaultsStore();
     QMutexLocker lock(&s.mutex);
     s.get().remove(key);
     s.syncLocked();
 }
 
 QString Defaults::fileName() {
-    Store& s = store();
+    Store& s = defaultsStore();
     QMutexLocker lock(&s.mutex);
     return s.get().fileName();
 }
 
 void Defaults::sync() {
-    Store& s = store();
+    Store& s = defaultsStore();
     QMutexLocker lock(&s.mutex);
     s.syncLocked();
 }

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include <zlib.h>
+
 Q_DECLARE_LOGGING_CATEGORY(lcNet)
 
 namespace vexlo::platform {
@@ -89,7 +91,59 @@ QByteArray quoted(const QString& name) {
     return out;
 }
 
+// Asked for plainly; set by us, so that Qt leaves a body as it comes. A server that compresses all
+// the same is decoded here, the reply limit applying to the decoded bytes as they are decoded.
+const QByteArray kAcceptEncoding = QByteArrayLiteral("identity");
+
 } // namespace
+
+// A zlib stream that takes the gzip and zlib forms alike.
+class HttpClient::Inflater {
+public:
+    Inflater() { m_ok = inflateInit2(&m_stream, 15 + 32) == Z_OK; }
+    ~Inflater() {
+        if (m_ok)
+            inflateEnd(&m_stream);
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    bool ended() const { return m_ended; }
+
+    // Decodes `in` onto `out`, stopping once `out` holds more than `limit` bytes. False when the
+    // bytes are no stream of this form (or come after its end).
+    bool decode(const QByteArray& in, QByteArray* out, qint64 limit) {
+        if (!m_ok)
+            return false;
+        if (in.isEmpty())
+            return true;
+        if (m_ended)
+            return false;
+        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+        m_stream.avail_in = uInt(in.size());
+        char piece[64 * 1024];
+        while (m_stream.avail_in > 0 && out->size() <= limit) {
+            m_stream.next_out = reinterpret_cast<Bytef*>(piece);
+            m_stream.avail_out = sizeof piece;
+            const int result = inflate(&m_stream, Z_NO_FLUSH);
+            out->append(piece, qsizetype(sizeof piece - m_stream.avail_out));
+            if (result == Z_STREAM_END) {
+                m_ended = true;
+                return m_stream.avail_in == 0;
+            }
+            if (result != Z_OK && result != Z_BUF_ERROR)
+                return false;
+            if (result == Z_BUF_ERROR && m_stream.avail_out != 0)
+                break; // needs more input
+        }
+        return true;
+    }
+
+private:
+    z_stream m_stream{};
+    bool m_ok = false;
+    bool m_ended = false;
+};
 
 HttpClient::HttpClient(QObject* parent) : QObject(parent) {}
 
@@ -179,8 +233,11 @@ QNetworkRequest HttpClient::makeRequest(const QUrl& url) const {
             raw = QByteArray("", 0); // a null value would remove the header instead of sending it empty
         request.setRawHeader(name.toLatin1(), raw);
     }
-    // The headers (the ticket among them) and a POST body must never follow a redirect elsewhere.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setRawHeader("Accept-Encoding", kAcceptEncoding);
+    // The headers (the ticket among them) and a POST body must never follow a redirect elsewhere:
+    // redirects are followed here, within the origin only. Qt's own following of a 307 with a body
+    // lost the reply now and then on a busy machine (status 200, then an unknown error).
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return request;
 }
 
@@ -199,42 +256,52 @@ HttpClient::OperationId HttpClient::start(const QString& method, const QString& 
         return id;
     }
 
-    QNetworkAccessManager* manager = NetworkAccess::manager();
-    QNetworkRequest request = makeRequest(target);
-    QNetworkReply* reply = nullptr;
-    if (method == QLatin1String("GET")) {
-        reply = manager->get(request);
-    } else if (multipart) {
-        auto* parts = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        for (auto it = params.cbegin(); it != params.cend(); ++it) {
-            QHttpPart part;
-            part.setRawHeader("Content-Disposition", "form-data; name=\"" + quoted(it.key()) + '"');
-            part.setBody(it.value().toUtf8());
-            parts->append(part);
+    // The request and its body are kept whole, so a redirect within the origin sends them again.
+    const QNetworkRequest first = makeRequest(target);
+    auto send = [first, method, multipart, paramsInQuery, params, file](const QUrl& to,
+                                                                        bool keepBody) -> QNetworkReply* {
+        QNetworkAccessManager* manager = NetworkAccess::manager();
+        QNetworkRequest request(first);
+        request.setUrl(to);
+        if (method == QLatin1String("GET") || !keepBody) {
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
+            return manager->get(request);
         }
-        if (file) {
-            QHttpPart part;
-            part.setRawHeader("Content-Disposition", "form-data; name=\"" + quoted(file->name) + "\"; filename=\"" +
-                                                         quoted(file->fileName) + '"');
-            part.setRawHeader("Content-Type", file->contentType.toLatin1());
-            part.setBody(file->data);
-            parts->append(part);
+        if (multipart) {
+            auto* parts = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+            for (auto it = params.cbegin(); it != params.cend(); ++it) {
+                QHttpPart part;
+                part.setRawHeader("Content-Disposition", "form-data; name=\"" + quoted(it.key()) + '"');
+                part.setBody(it.value().toUtf8());
+                parts->append(part);
+            }
+            if (file) {
+                QHttpPart part;
+                part.setRawHeader("Content-Disposition", "form-data; name=\"" + quoted(file->name) + "\"; filename=\"" +
+                                                             quoted(file->fileName) + '"');
+                part.setRawHeader("Content-Type", file->contentType.toLatin1());
+                part.setBody(file->data);
+                parts->append(part);
+            }
+            QNetworkReply* reply = manager->post(request, parts);
+            parts->setParent(reply);
+            return reply;
         }
-        reply = manager->post(request, parts);
-        parts->setParent(reply);
-    } else if (paramsInQuery) {
-        // No body, as the JSON serializer sends it; the length says so, or the server waits for one.
-        reply = manager->sendCustomRequest(request, "POST", QByteArray());
-    } else {
+        if (paramsInQuery) {
+            // No body, as the JSON serializer sends it; the length says so, or the server waits for one.
+            return manager->sendCustomRequest(request, "POST", QByteArray());
+        }
         request.setHeader(QNetworkRequest::ContentTypeHeader,
                           QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"));
-        reply = manager->post(request, encodeForm(params));
-    }
+        return manager->post(request, encodeForm(params));
+    };
+    QNetworkReply* reply = send(target, true);
 
     auto op = std::make_shared<Operation>();
     op->reply = reply;
     op->onSuccess = std::move(onSuccess);
     op->onFailure = std::move(onFailure);
+    op->send = std::move(send);
     m_operations.insert(id, op);
     watch(id);
     return id;
@@ -242,24 +309,76 @@ HttpClient::OperationId HttpClient::start(const QString& method, const QString& 
 
 void HttpClient::watch(OperationId id) {
     const auto op = m_operations.value(id);
-    QNetworkReply* reply = op->reply;
+    listen(id, op->reply);
+    // One limit for the whole exchange, redirects included: a reply that trickles must not keep it alive.
+    op->timer = std::make_unique<Timer>();
+    op->timer->start(m_timeoutMs, false, [this, id] { onTimeout(id); });
+}
+
+void HttpClient::listen(OperationId id, QNetworkReply* reply) {
     // Bytes are taken out of the reply as they come, so its own buffer stays small.
     reply->setReadBufferSize(kReadBufferBytes);
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, id] { onMetaData(id); });
     connect(reply, &QNetworkReply::readyRead, this, [this, id] { onReadyRead(id); });
     connect(reply, &QNetworkReply::finished, this, [this, id] { onFinished(id); });
-    // One limit for the whole exchange: a reply that trickles must not keep it alive.
-    op->timer = std::make_unique<Timer>();
-    op->timer->start(m_timeoutMs, false, [this, id] { onTimeout(id); });
+}
+
+bool HttpClient::followRedirect(OperationId id, const std::shared_ptr<Operation>& op) {
+    QNetworkReply* reply = op->reply;
+    const int status = statusOf(reply);
+    if (reply->error() != QNetworkReply::NoError ||
+        !(status == 301 || status == 302 || status == 303 || status == 307 || status == 308))
+        return false;
+    const QUrl from = reply->url();
+    const QUrl to = from.resolved(reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
+    const bool sameOrigin = to.isValid() && to.scheme().compare(from.scheme(), Qt::CaseInsensitive) == 0 &&
+                            to.host().compare(from.host(), Qt::CaseInsensitive) == 0 &&
+                            to.port(443) == from.port(443) && to.userInfo().isEmpty();
+    if (!sameOrigin || op->redirectsLeft <= 0)
+        return false;
+    --op->redirectsLeft;
+    reply->disconnect(this);
+    reply->deleteLater();
+    op->body.clear();
+    op->decoder.reset();
+    // A 307 or 308 repeats the request; the others become a GET without the body, as browsers do.
+    op->reply = op->send(to, status == 307 || status == 308);
+    listen(id, op->reply);
+    return true;
 }
 
 void HttpClient::onMetaData(OperationId id) {
     const auto op = m_operations.value(id);
     if (!op || !op->reply)
         return;
-    const QVariant length = op->reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > kMaxReplyBytes && isSuccessStatus(op->reply))
-        failNow(id, tooLarge(statusOf(op->reply)));
+    QNetworkReply* reply = op->reply;
+    if (!isSuccessStatus(reply))
+        return;
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > kMaxReplyBytes) {
+        failNow(id, tooLarge(statusOf(reply)));
+        return;
+    }
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    op->decoder.reset();
+    if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate") {
+        op->decoder = std::make_shared<Inflater>();
+    } else if (!encoding.isEmpty() && encoding != "identity") {
+        failNow(id, {HttpError::kBadServerResponse, statusOf(reply),
+                     QStringLiteral("content encoding %1 not asked for").arg(QString::fromLatin1(encoding.left(40)))});
+    }
+}
+
+std::optional<HttpError> HttpClient::takeBytes(Operation& op, const QByteArray& bytes, int status) {
+    if (op.decoder) {
+        if (!op.decoder->decode(bytes, &op.body, kMaxReplyBytes) && op.body.size() <= kMaxReplyBytes)
+            return HttpError{HttpError::kBadServerResponse, status, QStringLiteral("body cannot be decoded")};
+    } else {
+        op.body += bytes;
+    }
+    if (op.body.size() > kMaxReplyBytes)
+        return tooLarge(status);
+    return std::nullopt;
 }
 
 void HttpClient::onReadyRead(OperationId id) {
@@ -271,9 +390,8 @@ void HttpClient::onReadyRead(OperationId id) {
     // The body of any other status is never read: keep nothing of it.
     if (!isSuccessStatus(reply))
         return;
-    op->body += chunk;
-    if (op->body.size() > kMaxReplyBytes)
-        failNow(id, tooLarge(statusOf(reply)));
+    if (const std::optional<HttpError> error = takeBytes(*op, chunk, statusOf(reply)))
+        failNow(id, *error);
 }
 
 void HttpClient::failNow(OperationId id, const HttpError& error) {
@@ -296,22 +414,31 @@ void HttpClient::dropReply(Operation& op) {
     if (QNetworkReply* reply = op.reply) {
         reply->disconnect();
         // abort() emits finished() at once; nothing listens any more.
-        if (reply->isRunning())
+        if (reply->isRunning()) {
             reply->abort();
+            // Its connection would keep receiving for nobody.
+            NetworkAccess::connectionAbandoned();
+        }
         reply->deleteLater();
     }
     op.reply = nullptr;
 }
 
 void HttpClient::onFinished(OperationId id) {
-    const auto op = m_operations.take(id);
-    if (!op)
+    const auto op = m_operations.value(id);
+    if (!op || !op->reply || followRedirect(id, op))
         return;
+    m_operations.remove(id);
     QNetworkReply* reply = op->reply;
     const int status = statusOf(reply);
     const QNetworkReply::NetworkError networkError = reply->error();
-    if (isSuccessStatus(reply))
-        op->body += reply->readAll();
+    std::optional<HttpError> bodyError;
+    if (isSuccessStatus(reply)) {
+        bodyError = takeBytes(*op, reply->readAll(), status);
+        // A compressed body that stops before its end is cut short.
+        if (!bodyError && op->decoder && !op->decoder->ended() && !op->body.isEmpty())
+            bodyError = HttpError{HttpError::kBadServerResponse, status, QStringLiteral("compressed body cut short")};
+    }
     const QByteArray body = std::exchange(op->body, {});
     const QString type = mediaType(reply);
     const QString where = reply->url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
@@ -327,8 +454,8 @@ void HttpClient::onFinished(OperationId id) {
         error = HttpError{HttpError::kUnknown, 0, QStringLiteral("no reply")};
     } else if (!isSuccessStatus(status)) {
         error = HttpError{HttpError::kBadServerResponse, status, QStringLiteral("HTTP status %1").arg(status)};
-    } else if (body.size() > kMaxReplyBytes) {
-        error = tooLarge(status);
+    } else if (bodyError) {
+        error = bodyError;
     } else if (!m_acceptedTypes.isEmpty() && !(type.isEmpty() && body.isEmpty()) && !m_acceptedTypes.contains(type)) {
         error = HttpError{HttpError::kUnacceptableContent, status, QStringLiteral("content type %1").arg(type)};
     } else if (m_requireJson && !body.trimmed().isEmpty() && !isJsonDocument(body)) {

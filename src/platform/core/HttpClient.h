@@ -66,7 +66,9 @@ struct HttpFilePart {
 // arrived (a cut-off body is no reply); redirects are followed only within the origin (scheme, host,
 // port) so the headers and the body never reach another host; the timeout covers the whole exchange;
 // and a reply body above kMaxReplyBytes fails with kDataLengthExceedsMaximum as soon as it is known
-// to be too large, never buffered whole.
+// to be too large, never buffered whole. Compressed replies (gzip, deflate) are decoded here as they
+// arrive, so the limit holds for the decoded body: a small reply that expands to gigabytes fails at
+// once.
 class HttpClient : public QObject {
     Q_OBJECT
 public:
@@ -121,19 +123,31 @@ public:
     static QString appendQuery(const QString& url, const HttpParams& params);
 
 private:
+    class Inflater;
     struct Operation {
         QPointer<QNetworkReply> reply;
         SuccessHandler onSuccess;
         FailureHandler onFailure;
         std::unique_ptr<Timer> timer;
-        QByteArray body; // the 2xx body as read so far
+        QByteArray body;                   // the 2xx body as read (and decoded) so far
+        std::shared_ptr<Inflater> decoder; // while the 2xx body is compressed
+        // Sends the exchange's request to a URL of its origin, with its body or (false) as a GET.
+        std::function<QNetworkReply*(const QUrl&, bool keepBody)> send;
+        int redirectsLeft = kMaxRedirects;
     };
+    // Qt's own default.
+    static constexpr int kMaxRedirects = 50;
 
     OperationId start(const QString& method, const QString& url, const HttpParams& params, bool multipart,
                       const std::optional<HttpFilePart>& file, SuccessHandler onSuccess, FailureHandler onFailure);
     QNetworkRequest makeRequest(const QUrl& url) const;
     void watch(OperationId id);
+    void listen(OperationId id, QNetworkReply* reply);
+    bool followRedirect(OperationId id, const std::shared_ptr<Operation>& op);
     void onMetaData(OperationId id);
+    // Adds received bytes to the body, decoded; an error when they cannot be decoded or the body
+    // has grown past the limit.
+    static std::optional<HttpError> takeBytes(Operation& op, const QByteArray& bytes, int status);
     void onReadyRead(OperationId id);
     void onFinished(OperationId id);
     // Ends a running exchange at once with `error`.

@@ -1,6 +1,7 @@
 #include "NetworkAccess.h"
 
 #include "AppConfig.h"
+#include "MainQueue.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -43,6 +44,21 @@ QSslConfiguration NetworkAccess::makeSslConfiguration() {
 
 namespace {
 QNetworkAccessManager* g_manager = nullptr;
+bool g_abandoned = false;
+
+// Drops the connection cache once an abandoned connection waits and nothing runs any more.
+void dropAbandonedWhenIdle() {
+    if (!g_abandoned || !g_manager)
+        return;
+    const QList<QNetworkReply*> replies = g_manager->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly);
+    for (const QNetworkReply* reply : replies) {
+        if (reply->isRunning())
+            return; // asked again when a reply finishes
+    }
+    g_abandoned = false;
+    qCDebug(lcNet) << "closing the connections an aborted exchange left";
+    g_manager->clearConnectionCache();
+}
 
 // A TLS handshake that ends on the manager's thread reports to its reply on this thread and waits
 // for the answer. Clearing the connection cache waits here for that thread to end: neither moves
@@ -88,6 +104,8 @@ QNetworkAccessManager* NetworkAccess::manager() {
         // Kept-alive TLS connections would otherwise close after the application object is gone,
         // where the TLS backend can no longer tie itself to it (a warning at every exit).
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m, [m] { endTransfers(m); });
+        // Later, not inside the reply's own report.
+        QObject::connect(m, &QNetworkAccessManager::finished, m, [] { MainQueue::post(dropAbandonedWhenIdle); });
         qAddPostRoutine(destroyManager);
         return m;
     }();
@@ -105,6 +123,12 @@ void NetworkAccess::preconnect(const QList<QUrl>& origins) {
             continue;
         manager()->connectToHostEncrypted(origin.host(), quint16(origin.port(443)), config);
     }
+}
+
+void NetworkAccess::connectionAbandoned() {
+    g_abandoned = true;
+    // After the aborted reply has gone from the running ones.
+    MainQueue::post(dropAbandonedWhenIdle);
 }
 
 NetworkCookieJar* NetworkAccess::cookieJar() {

@@ -32,6 +32,11 @@ public:
     // Opens a verified TLS connection to each https origin ahead of the first request, on the network
     // thread, with the one SSL configuration; later requests to that host:port reuse it.
     static void preconnect(const QList<QUrl>& origins);
+    // An exchange was aborted before its reply ended. Qt 6.4 puts such a connection back into its
+    // cache, where it keeps receiving whatever the server still sends; only dropping the cache
+    // closes it. That is done once no reply runs, so no exchange is cut and no TLS handshake waited
+    // for; later requests open new connections.
+    static void connectionAbandoned();
 
 private:
     static QSslConfiguration makeSslConfiguration();

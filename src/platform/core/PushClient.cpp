@@ -20,15 +20,15 @@ const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kDefaultAction = QStringLiteral("default");
 const QString kAppName = QStringLiteral("vexlo");
 
-struct State {
+struct PushState {
     bool started = false;
     bool autoAlert = false;
     bool log = false;
     PushClient::Category category;
 };
 
-State& state() {
-    static State s;
+PushState& state() {
+    static PushState s;
     return s;
 }
 
