@@ -206,7 +206,10 @@ private slots:
         QCOMPARE(m_tabs->selectedIndex(), 1);
 
         // "退出登录" signs out, and the page then offers "登录" (turned by its callback, or loaded again).
+        // Shown again, the signed-in asset page loads afresh: the click waits for that page.
+        QSignalSpy reloaded(account->webView(), &platform::WebView::loadFinished);
         stack(1)->popToRootViewController(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!reloaded.isEmpty(), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!account->webView()->isLoading(), kWaitMs);
         QVERIFY(test::clickElement(account->webView(), QStringLiteral("logout")));
         QTRY_VERIFY_WITH_TIMEOUT(UserInfoModel::defaultUser()->userPPU().isEmpty(), kWaitMs);

@@ -39,6 +39,14 @@ inline QString evaluate(platform::WebView* view, const QString& script) {
 // A user's click on an element of the page (script clicks carry no user gesture, and the engine
 // then skips their history entries on the way back).
 inline bool clickElement(platform::WebView* view, const QString& id) {
+    // A page that has just loaded may not take input yet (its first frame still to come, and with a
+    // new renderer the view's input widget still to be replaced): a click then goes nowhere. Two
+    // animation frames of the page itself come after both.
+    const QString frames = QStringLiteral("String(window.__vexloFrames === 2)");
+    evaluate(view, QStringLiteral("window.__vexloFrames = 0; requestAnimationFrame(function() {"
+                                  " requestAnimationFrame(function() { window.__vexloFrames = 2; }); }); 0"));
+    if (!waitUntil([&] { return evaluate(view, frames) == QLatin1String("true"); }, kPageLoadMs))
+        return false;
     auto center = std::make_shared<std::optional<QVariantList>>();
     view->evaluateJavaScript(
         QStringLiteral("(function() { var r = document.getElementById('%1').getBoundingClientRect();"
