@@ -201,6 +201,14 @@ EVP_PKEY* build_rsa_public_key() {
             return static_cast<EVP_PKEY*>(nullptr);
         EVP_PKEY* parsed = load_rsa_public_key(pem);
         OPENSSL_cleanse(pem, sizeof pem);
+        // A key's first operation fills caches inside it (OpenSSL 3.0 copies it to its provider),
+        // and threads doing that at once can leave a copy behind (a leak the sanitizer build saw
+        // once). One encryption here, before any other thread can see the key, fills them.
+        if (parsed) {
+            unsigned char scratch[kRsaBlockSize + 1];
+            rsa_stream_encrypt(nullptr, 0, parsed, scratch);
+            OPENSSL_cleanse(scratch, sizeof scratch);
+        }
         return parsed;
     }();
     return key;
