@@ -31,6 +31,10 @@ public:
     // The code button's title while the phone is incomplete or wrong, and while it is ready.
     static QColor inertCodeColor() { return QColor::fromRgbF(0.7, 0.7, 0.7); }
     static QColor readyCodeColor() { return QColor(255, 127, 0); }
+    // The rows of the three screens' panels.
+    static constexpr int kRowHeight = 44;
+    static constexpr int kLabelWidth = 78;
+    static constexpr int kCodeButtonWidth = 85;
 
     // "获取验证码" in grey, system font 14, taking no touches.
     static platform::StateButton* codeButton(QWidget* parent);
@@ -45,6 +49,10 @@ public:
     // The phone field's change rule for the code button: grey and off unless the phone has exactly 11
     // characters that pass the phone check; 11 that fail show `badPhoneTip`.
     static void phoneChanged(const QString& phone, platform::StateButton* codeButton, const QString& badPhoneTip);
+    // The panel's first row, `width` wide: the phone title, the phone field, the code button behind
+    // its divider, and the hairline under the row.
+    static void layoutPhoneRow(int width, QWidget* title, QWidget* phone, QWidget* codeButton, QWidget* divider,
+                               QWidget* line);
     // Touches on or off; an inert button lets taps fall through as an inert view does.
     static void setInteraction(QAbstractButton* button, bool on);
     static bool takesTouches(const QAbstractButton* button);

@@ -14,10 +14,7 @@
 namespace vexlo {
 namespace {
 
-constexpr int kCodeLoginRowHeight = 44;
 constexpr int kCodeLoginPanelHeight = 89;
-constexpr int kCodeLoginLabelWidth = 78;
-constexpr int kCodeLoginCodeButtonWidth = 85;
 const QColor kCodeLoginBackground(245, 246, 245);
 
 } // namespace
@@ -75,17 +72,12 @@ void ConformCodeLoginViewController::layoutPage() {
     m_header->setGeometry(0, 0, w, headerHeight);
     const int panelTop = headerHeight + 20;
     m_panel->setGeometry(0, panelTop, w, kCodeLoginPanelHeight);
-    const int fieldLeft = 15 + kCodeLoginLabelWidth;
-    m_phoneTitle->setGeometry(15, 0, kCodeLoginLabelWidth, kCodeLoginRowHeight);
-    getConfirmCode->setGeometry(w - kCodeLoginCodeButtonWidth, 0, kCodeLoginCodeButtonWidth, kCodeLoginRowHeight);
-    m_buttonLine->setGeometry(w - kCodeLoginCodeButtonWidth - 1, 0, 1, kCodeLoginRowHeight);
-    teleponeNumber->setGeometry(fieldLeft, 0, std::max(0, w - kCodeLoginCodeButtonWidth - 1 - fieldLeft),
-                                kCodeLoginRowHeight);
-    m_line->setGeometry(15, kCodeLoginRowHeight, std::max(0, w - 15), 1);
-    m_codeTitle->setGeometry(15, kCodeLoginPanelHeight - kCodeLoginRowHeight, kCodeLoginLabelWidth,
-                             kCodeLoginRowHeight);
-    conformCodeText->setGeometry(fieldLeft, kCodeLoginPanelHeight - kCodeLoginRowHeight, std::max(0, w - fieldLeft),
-                                 kCodeLoginRowHeight);
+    AccountFormKit::layoutPhoneRow(w, m_phoneTitle, teleponeNumber, getConfirmCode, m_buttonLine, m_line);
+    const int fieldLeft = 15 + AccountFormKit::kLabelWidth;
+    m_codeTitle->setGeometry(15, kCodeLoginPanelHeight - AccountFormKit::kRowHeight, AccountFormKit::kLabelWidth,
+                             AccountFormKit::kRowHeight);
+    conformCodeText->setGeometry(fieldLeft, kCodeLoginPanelHeight - AccountFormKit::kRowHeight,
+                                 std::max(0, w - fieldLeft), AccountFormKit::kRowHeight);
     conformLoginButton->setGeometry(15, panelTop + kCodeLoginPanelHeight + 20, std::max(0, w - 30), 44);
 }
 

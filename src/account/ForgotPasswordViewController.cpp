@@ -23,11 +23,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcAccount)
 namespace vexlo {
 namespace {
 
-constexpr int kForgotRowHeight = 44;
 constexpr int kPanelTop = 10;
 constexpr int kForgotPanelHeight = 134;
-constexpr int kForgotLabelWidth = 78;
-constexpr int kForgotCodeButtonWidth = 85;
 constexpr int kEyeSize = 20;
 const QColor kForgotBackground(245, 246, 245);
 const QString kEyeHidden = QStringLiteral("findpass_hide.png");
@@ -90,21 +87,18 @@ void ForgotPasswordViewController::confirgureSubView() {
 void ForgotPasswordViewController::layoutPage() {
     const int w = view()->width();
     m_panel->setGeometry(0, kPanelTop, w, kForgotPanelHeight);
-    const int fieldLeft = 15 + kForgotLabelWidth;
-    m_phoneTitle->setGeometry(15, 0, kForgotLabelWidth, kForgotRowHeight);
-    getConfirmCode->setGeometry(w - kForgotCodeButtonWidth, 0, kForgotCodeButtonWidth, kForgotRowHeight);
-    m_buttonLine->setGeometry(w - kForgotCodeButtonWidth - 1, 0, 1, kForgotRowHeight);
-    mobileNumber->setGeometry(fieldLeft, 0, std::max(0, w - kForgotCodeButtonWidth - 1 - fieldLeft), kForgotRowHeight);
-    m_line1->setGeometry(15, kForgotRowHeight, std::max(0, w - 15), 1);
-    m_codeTitle->setGeometry(15, kForgotPanelHeight - 67 - kForgotRowHeight / 2, kForgotLabelWidth, kForgotRowHeight);
-    confirmCode->setGeometry(fieldLeft, kForgotPanelHeight - 45 - kForgotRowHeight, std::max(0, w - fieldLeft),
-                             kForgotRowHeight);
+    AccountFormKit::layoutPhoneRow(w, m_phoneTitle, mobileNumber, getConfirmCode, m_buttonLine, m_line1);
+    const int fieldLeft = 15 + AccountFormKit::kLabelWidth;
+    m_codeTitle->setGeometry(15, kForgotPanelHeight - 67 - AccountFormKit::kRowHeight / 2, AccountFormKit::kLabelWidth,
+                             AccountFormKit::kRowHeight);
+    confirmCode->setGeometry(fieldLeft, kForgotPanelHeight - 45 - AccountFormKit::kRowHeight,
+                             std::max(0, w - fieldLeft), AccountFormKit::kRowHeight);
     m_line2->setGeometry(15, kForgotPanelHeight - 45, std::max(0, w - 15), 1);
-    const int row3 = kForgotPanelHeight - kForgotRowHeight;
-    m_passwordTitle->setGeometry(15, row3, kForgotLabelWidth, kForgotRowHeight);
+    const int row3 = kForgotPanelHeight - AccountFormKit::kRowHeight;
+    m_passwordTitle->setGeometry(15, row3, AccountFormKit::kLabelWidth, AccountFormKit::kRowHeight);
     const int eyeLeft = w - 30 - kEyeSize;
-    encryptionButton->setGeometry(eyeLeft, row3 + (kForgotRowHeight - kEyeSize) / 2, kEyeSize, kEyeSize);
-    freshPassWord->setGeometry(fieldLeft, row3, std::max(0, eyeLeft - 10 - fieldLeft), kForgotRowHeight);
+    encryptionButton->setGeometry(eyeLeft, row3 + (AccountFormKit::kRowHeight - kEyeSize) / 2, kEyeSize, kEyeSize);
+    freshPassWord->setGeometry(fieldLeft, row3, std::max(0, eyeLeft - 10 - fieldLeft), AccountFormKit::kRowHeight);
     resetPassword->setGeometry(15, kPanelTop + kForgotPanelHeight + 20, std::max(0, w - 30), 44);
 }
 

@@ -20,10 +20,7 @@
 namespace vexlo {
 namespace {
 
-constexpr int kRegisterRowHeight = 44;
 constexpr int kRegisterPanelHeight = 134;
-constexpr int kRegisterLabelWidth = 78;
-constexpr int kRegisterCodeButtonWidth = 85;
 constexpr quint32 kRegisterBackground = 0xFFF1F2F3;
 
 } // namespace
@@ -86,22 +83,17 @@ void RegisterViewController::layoutPage() {
     const int headerHeight = platform::AppWindow::screenSize().width() * 8 / 25;
     m_header->setGeometry(0, 0, w, headerHeight);
     m_panel->setGeometry(0, headerHeight, w, kRegisterPanelHeight);
-    const int fieldLeft = 15 + kRegisterLabelWidth;
-    m_phoneTitle->setGeometry(15, 0, kRegisterLabelWidth, kRegisterRowHeight);
-    getConfirmCode->setGeometry(w - kRegisterCodeButtonWidth, 0, kRegisterCodeButtonWidth, kRegisterRowHeight);
-    m_buttonLine->setGeometry(w - kRegisterCodeButtonWidth - 1, 0, 1, kRegisterRowHeight);
-    mobileNumber->setGeometry(fieldLeft, 0, std::max(0, w - kRegisterCodeButtonWidth - 1 - fieldLeft),
-                              kRegisterRowHeight);
-    m_line1->setGeometry(15, kRegisterRowHeight, std::max(0, w - 15), 1);
-    m_codeTitle->setGeometry(15, kRegisterPanelHeight - 67 - kRegisterRowHeight / 2, kRegisterLabelWidth,
-                             kRegisterRowHeight);
-    confirmText->setGeometry(fieldLeft, kRegisterPanelHeight - 45 - kRegisterRowHeight, std::max(0, w - fieldLeft),
-                             kRegisterRowHeight);
+    AccountFormKit::layoutPhoneRow(w, m_phoneTitle, mobileNumber, getConfirmCode, m_buttonLine, m_line1);
+    const int fieldLeft = 15 + AccountFormKit::kLabelWidth;
+    m_codeTitle->setGeometry(15, kRegisterPanelHeight - 67 - AccountFormKit::kRowHeight / 2,
+                             AccountFormKit::kLabelWidth, AccountFormKit::kRowHeight);
+    confirmText->setGeometry(fieldLeft, kRegisterPanelHeight - 45 - AccountFormKit::kRowHeight,
+                             std::max(0, w - fieldLeft), AccountFormKit::kRowHeight);
     m_line2->setGeometry(15, kRegisterPanelHeight - 45, std::max(0, w - 15), 1);
-    m_passwordTitle->setGeometry(15, kRegisterPanelHeight - kRegisterRowHeight, kRegisterLabelWidth,
-                                 kRegisterRowHeight);
-    passWord->setGeometry(fieldLeft, kRegisterPanelHeight - kRegisterRowHeight, std::max(0, w - fieldLeft),
-                          kRegisterRowHeight);
+    m_passwordTitle->setGeometry(15, kRegisterPanelHeight - AccountFormKit::kRowHeight, AccountFormKit::kLabelWidth,
+                                 AccountFormKit::kRowHeight);
+    passWord->setGeometry(fieldLeft, kRegisterPanelHeight - AccountFormKit::kRowHeight, std::max(0, w - fieldLeft),
+                          AccountFormKit::kRowHeight);
     registerButton->setGeometry(15, headerHeight + kRegisterPanelHeight + 20, std::max(0, w - 30), 44);
 }
 
