@@ -63,6 +63,7 @@ WebViewController::~WebViewController() {
     // The view may outlive this container for a moment: nothing of it asks here any more.
     if (m_webView)
         m_webView->setNavigationDecider([](const platform::WebNavigation&) { return false; });
+    // No response of this page outlives it: the engine keeps no HTTP cache (see the engine module).
 }
 
 QString WebViewController::pageAddress(const QString& url) {

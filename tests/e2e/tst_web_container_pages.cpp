@@ -1,5 +1,6 @@
 // What a container hands on: a page pushed from a link gets the very address that was clicked, and
-// the server gets its query as the page wrote it.
+// the server gets its query as the page wrote it. What it leaves behind: no response a page fetched
+// answers for a page opened after it.
 #include "support/WebFixture.h"
 
 #include <QJsonArray>
@@ -25,8 +26,21 @@ private:
         return waitLoaded(root) ? root : nullptr;
     }
 
+    // The page fetches an item its server lets any cache keep for an hour; true once it has it.
+    static bool fetchCachedItem(WebViewController* container) {
+        test::evaluate(container->webView(),
+                       "window.__item = ''; fetch('/trust/cache/item').then(function(r) { return r.text(); })"
+                       ".then(function(t) { window.__item = t; }); 0");
+        return test::waitUntil(
+            [&] { return test::evaluate(container->webView(), "String(window.__item)") == "cached"; }, kLoadMs);
+    }
+
 private slots:
-    void initTestCase() { startWeb(); }
+    void initTestCase() {
+        test::WebStart start;
+        start.engineTrustsSandbox = true;
+        startWeb(start);
+    }
     void cleanupTestCase() { stopWeb(); }
     void init() { resetWeb(); }
 
@@ -44,6 +58,20 @@ private slots:
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().toObject().value("query").toString(), QString("q=a%26b%23c&n=1&p=%2B"));
         QCOMPARE(pushed->webView()->url().query(QUrl::FullyEncoded), QString("q=a%26b%23c&n=1&p=%2B"));
+    }
+
+    void noResponseOutlivesItsContainer() {
+        QPointer<WebViewController> first = rootOn(site("/trust/landed"), true);
+        QVERIFY(first);
+        QVERIFY(fetchCachedItem(first));
+        QCOMPARE(m_sandbox.requestsTo("/trust/cache/item").size(), 1);
+
+        // The first container goes with its stack; the next page asks the server again.
+        WebViewController* second = rootOn(site("/trust/landed"), true);
+        QVERIFY(second);
+        QTRY_VERIFY_WITH_TIMEOUT(!first, kLoadMs);
+        QVERIFY(fetchCachedItem(second));
+        QCOMPARE(m_sandbox.requestsTo("/trust/cache/item").size(), 2);
     }
 };
 

@@ -19,7 +19,12 @@
 #include "web/WebTabBarHooks.h"
 #include "web/WebViewController.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QtTest>
 
 #include <memory>
@@ -29,6 +34,9 @@ namespace vexlo::test {
 struct WebStart {
     QString ticketPhone;     // a sandbox user whose ticket goes to m_ticket; none when empty
     bool manualClock = true; // seconds counted by m_clock, which the test moves
+    // The engine takes the sandbox's certificate as a browser takes a trusted site's, without the
+    // certificate-error path (which also keeps its responses out of the engine's cache).
+    bool engineTrustsSandbox = false;
 };
 
 class WebFixture {
@@ -41,6 +49,16 @@ protected:
             platform::Clock::install(&m_clock);
         platform::SecureStore::useMemoryBackend();
         QVERIFY(m_sandbox.start());
+        if (start.engineTrustsSandbox) {
+            // Read once, when the engine comes up (the cookie sink below brings it up).
+            const QList<QSslCertificate> server = QSslCertificate::fromPath(
+                QFileInfo(m_sandbox.caFile()).dir().filePath(QStringLiteral("server.pem")), QSsl::Pem);
+            QVERIFY(!server.isEmpty());
+            const QByteArray spki =
+                QCryptographicHash::hash(server.first().publicKey().toDer(), QCryptographicHash::Sha256).toBase64();
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                    qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --ignore-certificate-errors-spki-list=" + spki);
+        }
         platform::WebCookieSink::install();
         platform::WebUserAgent::install();
         if (!start.ticketPhone.isEmpty()) {

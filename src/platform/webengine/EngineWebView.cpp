@@ -540,6 +540,10 @@ public:
         // The first use of the default profile is what brings the engine up; the filter is in place
         // before any page loads. It runs on the engine's network thread and reads only its own copy.
         QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+        // A page's responses are not kept past its container. Emptying the engine's cache when a
+        // container goes would rebuild its network context, which drops the session's cookies and
+        // stalls the loads that follow; so nothing is cached. Set before the context first exists.
+        profile->setHttpCacheType(QWebEngineProfile::NoCache);
         profile->cookieStore()->setCookieFilter(
             [domain = cookieDomain.toLower()](const QWebEngineCookieStore::FilterRequest& request) {
                 return cookiesAllowed(request.origin, domain);
