@@ -47,6 +47,9 @@ function(vexlo_add_tests layer)
     add_library(${pch_holder} OBJECT ${pch_source})
     set_target_properties(${pch_holder} PROPERTIES AUTOMOC OFF)
     target_link_libraries(${pch_holder} PRIVATE ${ARG_LIBS} vexlo_test_support Qt6::Test)
+    # Test programs keep line tables only: enough for backtraces and sanitizer reports. With full
+    # debug information, and eight compilers at once, a test file took half as long again to compile.
+    target_compile_options(${pch_holder} PRIVATE -g1)
     vexlo_precompile(${pch_holder} ${ARG_PCH} TEST)
     foreach(src IN LISTS tests)
         get_filename_component(name ${src} NAME_WE)
@@ -61,6 +64,7 @@ function(vexlo_add_tests layer)
         set(target ${layer}_${name})
         add_executable(${target} ${src})
         target_link_libraries(${target} PRIVATE ${ARG_LIBS} vexlo_test_support Qt6::Test)
+        target_compile_options(${target} PRIVATE -g1)
         target_precompile_headers(${target} REUSE_FROM ${pch_holder})
         # A test's moc output is included by its own file: the generated collection is empty and
         # would only pay for loading the header.
