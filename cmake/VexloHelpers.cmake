@@ -64,7 +64,7 @@ function(vexlo_add_tests layer)
         set(target ${layer}_${name})
         add_executable(${target} ${src})
         target_link_libraries(${target} PRIVATE ${ARG_LIBS} vexlo_test_support Qt6::Test)
-        target_compile_options(${target} PRIVATE -g1)
+        target_compile_options(${target} PRIVATE -g1) # as the header's holder: a reused header needs equal flags
         target_precompile_headers(${target} REUSE_FROM ${pch_holder})
         # A test's moc output is included by its own file: the generated collection is empty and
         # would only pay for loading the header.

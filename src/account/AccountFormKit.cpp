@@ -81,11 +81,10 @@ void AccountFormKit::phoneChanged(const QString& phone, platform::StateButton* c
 
 void AccountFormKit::layoutPhoneRow(int width, QWidget* title, QWidget* phone, QWidget* codeButton, QWidget* divider,
                                     QWidget* line) {
-    const int fieldLeft = 15 + kLabelWidth;
     title->setGeometry(15, 0, kLabelWidth, kRowHeight);
     codeButton->setGeometry(width - kCodeButtonWidth, 0, kCodeButtonWidth, kRowHeight);
     divider->setGeometry(width - kCodeButtonWidth - 1, 0, 1, kRowHeight);
-    phone->setGeometry(fieldLeft, 0, std::max(0, width - kCodeButtonWidth - 1 - fieldLeft), kRowHeight);
+    phone->setGeometry(kFieldLeft, 0, std::max(0, width - kCodeButtonWidth - 1 - kFieldLeft), kRowHeight);
     line->setGeometry(15, kRowHeight, std::max(0, width - 15), 1);
 }
 

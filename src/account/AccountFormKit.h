@@ -35,6 +35,7 @@ public:
     static constexpr int kRowHeight = 44;
     static constexpr int kLabelWidth = 78;
     static constexpr int kCodeButtonWidth = 85;
+    static constexpr int kFieldLeft = 15 + kLabelWidth; // where each row's field starts
 
     // "获取验证码" in grey, system font 14, taking no touches.
     static platform::StateButton* codeButton(QWidget* parent);

@@ -73,7 +73,7 @@ void ConformCodeLoginViewController::layoutPage() {
     const int panelTop = headerHeight + 20;
     m_panel->setGeometry(0, panelTop, w, kCodeLoginPanelHeight);
     AccountFormKit::layoutPhoneRow(w, m_phoneTitle, teleponeNumber, getConfirmCode, m_buttonLine, m_line);
-    const int fieldLeft = 15 + AccountFormKit::kLabelWidth;
+    const int fieldLeft = AccountFormKit::kFieldLeft;
     m_codeTitle->setGeometry(15, kCodeLoginPanelHeight - AccountFormKit::kRowHeight, AccountFormKit::kLabelWidth,
                              AccountFormKit::kRowHeight);
     conformCodeText->setGeometry(fieldLeft, kCodeLoginPanelHeight - AccountFormKit::kRowHeight,

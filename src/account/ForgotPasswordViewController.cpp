@@ -88,7 +88,7 @@ void ForgotPasswordViewController::layoutPage() {
     const int w = view()->width();
     m_panel->setGeometry(0, kPanelTop, w, kForgotPanelHeight);
     AccountFormKit::layoutPhoneRow(w, m_phoneTitle, mobileNumber, getConfirmCode, m_buttonLine, m_line1);
-    const int fieldLeft = 15 + AccountFormKit::kLabelWidth;
+    const int fieldLeft = AccountFormKit::kFieldLeft;
     m_codeTitle->setGeometry(15, kForgotPanelHeight - 67 - AccountFormKit::kRowHeight / 2, AccountFormKit::kLabelWidth,
                              AccountFormKit::kRowHeight);
     confirmCode->setGeometry(fieldLeft, kForgotPanelHeight - 45 - AccountFormKit::kRowHeight,

@@ -84,7 +84,7 @@ void RegisterViewController::layoutPage() {
     m_header->setGeometry(0, 0, w, headerHeight);
     m_panel->setGeometry(0, headerHeight, w, kRegisterPanelHeight);
     AccountFormKit::layoutPhoneRow(w, m_phoneTitle, mobileNumber, getConfirmCode, m_buttonLine, m_line1);
-    const int fieldLeft = 15 + AccountFormKit::kLabelWidth;
+    const int fieldLeft = AccountFormKit::kFieldLeft;
     m_codeTitle->setGeometry(15, kRegisterPanelHeight - 67 - AccountFormKit::kRowHeight / 2,
                              AccountFormKit::kLabelWidth, AccountFormKit::kRowHeight);
     confirmText->setGeometry(fieldLeft, kRegisterPanelHeight - 45 - AccountFormKit::kRowHeight,
