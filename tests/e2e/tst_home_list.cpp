@@ -34,7 +34,7 @@ namespace {
 // The process's peak resident memory (VmHWM) in MB; 0 under AddressSanitizer, whose shadow memory
 // and quarantine make the figure meaningless (the normal build checks it).
 double peakResidentMb() {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef VEXLO_ADDRESS_SANITIZER
     return 0;
 #else
     QFile status(QStringLiteral("/proc/self/status"));

@@ -160,7 +160,7 @@ private slots:
         const qint64 peak = test::peakResidentKb();
         QVERIFY(peak > 0);
         qInfo("peak resident %lld kB", peak);
-#ifndef __SANITIZE_ADDRESS__ // shadow memory and quarantine make the figure meaningless there
+#ifndef VEXLO_ADDRESS_SANITIZER // shadow memory and quarantine make the figure meaningless there
         QVERIFY2(peak < 250 * 1024, qPrintable(QStringLiteral("peak resident %1 kB").arg(peak)));
 #else
         Q_UNUSED(peak)
@@ -189,7 +189,7 @@ private slots:
             QVERIFY(text.endsWith(QChar(0x2026)));
         }
         const qint64 peak = test::peakResidentKb();
-#ifndef __SANITIZE_ADDRESS__ // shadow memory and quarantine make the figure meaningless there
+#ifndef VEXLO_ADDRESS_SANITIZER // shadow memory and quarantine make the figure meaningless there
         QVERIFY2(peak < 250 * 1024, qPrintable(QStringLiteral("peak resident %1 kB").arg(peak)));
 #else
         Q_UNUSED(peak)
@@ -374,7 +374,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(connectionsTo(m_sandbox.port()), QSet<QByteArray>(), 20000);
         const qint64 peak = test::peakResidentKb();
         qInfo("peak resident %lld kB", peak);
-#ifndef __SANITIZE_ADDRESS__ // shadow memory and quarantine make the figure meaningless there
+#ifndef VEXLO_ADDRESS_SANITIZER // shadow memory and quarantine make the figure meaningless there
         QVERIFY2(peak < 250 * 1024, qPrintable(QStringLiteral("peak resident %1 kB").arg(peak)));
 #endif
     }

@@ -30,12 +30,15 @@ void record(QtMsgType type, const QMessageLogContext& context, const QString& me
         g_previous(type, context, message);
 }
 
-// A task posted now that must still be pending when the call under test returns.
+// A task posted now that must still be pending when the call under test returns. It is posted to
+// the probe's own object, so a row that ends before the task runs takes it along (no write to a
+// probe that is gone).
 struct PostedProbe {
+    QObject context;
     bool ran = false;
     PostedProbe() {
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [this] { ran = true; }, Qt::QueuedConnection);
+            &context, [this] { ran = true; }, Qt::QueuedConnection);
     }
 };
 
