@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace vexlo;
@@ -247,6 +248,11 @@ private slots:
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(kChildVariable, "1");
+        // The child ends inside the app, before its own clean-up: its temporary folders (the
+        // sandbox's certificates) go with this one.
+        QTemporaryDir childTemp;
+        QVERIFY(childTemp.isValid());
+        env.insert(QStringLiteral("TMPDIR"), childTemp.path());
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("forcedCancelInChild")});
         QVERIFY(child.waitForFinished(120000));
