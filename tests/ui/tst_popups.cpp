@@ -157,10 +157,12 @@ private slots:
         QTest::mouseClick(card->callPhoneButton, Qt::LeftButton);
         QTRY_VERIFY(!layer);
         if (exitCode >= 0) {
-            QTRY_VERIFY(QFile::exists(bin.filePath(QStringLiteral("called"))));
-            QFile called(bin.filePath(QStringLiteral("called")));
-            QVERIFY(called.open(QIODevice::ReadOnly));
-            QCOMPARE(QString::fromUtf8(called.readAll()), QStringLiteral("tel:") + platform::AppConfig::hotline());
+            // The opener creates the file before it writes to it: wait for what it wrote.
+            const auto called = [&bin] {
+                QFile file(bin.filePath(QStringLiteral("called")));
+                return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+            };
+            QTRY_COMPARE(called(), QStringLiteral("tel:") + platform::AppConfig::hotline());
         }
         // The opener's end has been handled once its process object is gone.
         QTRY_VERIFY(qApp->findChildren<QProcess*>().isEmpty());
