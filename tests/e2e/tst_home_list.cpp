@@ -19,7 +19,6 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -31,21 +30,13 @@ using namespace vexlo;
 
 namespace {
 
-// The process's peak resident memory (VmHWM) in MB; 0 under AddressSanitizer, whose shadow memory
-// and quarantine make the figure meaningless (the normal build checks it).
+// The process's peak resident memory (VmHWM) in MB, -1 when unreadable; 0 where the figure is not
+// checked (under AddressSanitizer).
 double peakResidentMb() {
-#ifdef VEXLO_ADDRESS_SANITIZER
-    return 0;
-#else
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-#endif
+    if (!test::kPeakMemoryChecked)
+        return 0;
+    const qint64 kb = test::peakResidentKb();
+    return kb < 0 ? -1 : kb / 1024.0;
 }
 
 QJsonArray newsItems(const QStringList& titles) {

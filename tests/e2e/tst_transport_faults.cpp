@@ -160,11 +160,8 @@ private slots:
         const qint64 peak = test::peakResidentKb();
         QVERIFY(peak > 0);
         qInfo("peak resident %lld kB", peak);
-#ifndef VEXLO_ADDRESS_SANITIZER // shadow memory and quarantine make the figure meaningless there
-        QVERIFY2(peak < 250 * 1024, qPrintable(QStringLiteral("peak resident %1 kB").arg(peak)));
-#else
-        Q_UNUSED(peak)
-#endif
+        if (test::kPeakMemoryChecked)
+            QVERIFY2(peak < 250 * 1024, qPrintable(QStringLiteral("peak resident %1 kB").arg(peak)));
     }
 
     // A message within the reply limit reaches the fail callback whole; a tip shows only its head.
@@ -189,11 +186,8 @@ private slots:
             QVERIFY(text.endsWith(QChar(0x2026)));
         }
         const qint64 peak = test::peakResidentKb();
-#ifndef VEXLO_ADDRESS_SANITIZER // shadow memory and quarantine make the figure meaningless there
-        QVERIFY2(peak < 250 * 1024, qPrintable(QStringLiteral("peak resident %1 kB").arg(peak)));
-#else
-        Q_UNUSED(peak)
-#endif
+        if (test::kPeakMemoryChecked)
+            QVERIFY2(peak < 250 * 1024, qPrintable(QStringLiteral("peak resident %1 kB").arg(peak)));
     }
 
     void tipTextCutsOnCharacterBoundaries_data() {
@@ -374,9 +368,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(connectionsTo(m_sandbox.port()), QSet<QByteArray>(), 20000);
         const qint64 peak = test::peakResidentKb();
         qInfo("peak resident %lld kB", peak);
-#ifndef VEXLO_ADDRESS_SANITIZER // shadow memory and quarantine make the figure meaningless there
-        QVERIFY2(peak < 250 * 1024, qPrintable(QStringLiteral("peak resident %1 kB").arg(peak)));
-#endif
+        if (test::kPeakMemoryChecked)
+            QVERIFY2(peak < 250 * 1024, qPrintable(QStringLiteral("peak resident %1 kB").arg(peak)));
     }
 };
 

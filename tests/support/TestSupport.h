@@ -26,6 +26,14 @@ bool drainPostedEvents(int rounds = 3);
 // from the current figure where it lets us; -1 when it cannot be read.
 qint64 peakResidentKb(bool reset = false);
 
+// Whether peak memory figures are worth checking: under AddressSanitizer its shadow memory and
+// quarantine make them meaningless, so only the normal build checks them.
+#ifdef VEXLO_ADDRESS_SANITIZER
+inline constexpr bool kPeakMemoryChecked = false;
+#else
+inline constexpr bool kPeakMemoryChecked = true;
+#endif
+
 namespace detail {
 // The waiting behind QTRY_*: the milliseconds spent.
 int tryLoop(const std::function<bool()>& predicate, int timeoutMs);

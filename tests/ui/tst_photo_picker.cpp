@@ -407,10 +407,9 @@ private slots:
 
         const qint64 peak = test::peakResidentKb();
         qInfo("peak resident %lld kB, %lld kB before the picker", peak, before);
-#ifndef VEXLO_ADDRESS_SANITIZER // shadow memory and quarantine make the figure meaningless there
         // Twelve strips held whole would take 1.4 GB; two decodes at a time take about 250 MB.
-        QVERIFY2(peak < 700 * 1024, qPrintable(QStringLiteral("peak resident %1 kB").arg(peak)));
-#endif
+        if (test::kPeakMemoryChecked)
+            QVERIFY2(peak < 700 * 1024, qPrintable(QStringLiteral("peak resident %1 kB").arg(peak)));
     }
 
     void repliesForAGoneContextAreDropped() {
