@@ -8,13 +8,16 @@
 #include "base/models/KZExtensionString.h"
 #include "base/uikit/KZExtension.h"
 #include "base/uikit/ShowTipManager.h"
+#include "platform/ui/AppWindow.h"
 #include "platform/ui/StateButton.h"
+#include "platform/ui/ViewTags.h"
 
 #include <algorithm>
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 
 namespace vexlo {
 
@@ -96,15 +99,30 @@ bool AccountFormKit::takesTouches(const QAbstractButton* button) {
     return !button->testAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+void AccountFormKit::waitOnButton(QPushButton* button) {
+    QWidget* window = platform::AppWindow::keyWindow();
+    QWidget* overlay = window ? platform::viewWithTag(window, ShowTipManager::kLoadingViewTag) : nullptr;
+    if (!button || !overlay)
+        return;
+    const QString title = button->text();
+    button->setText(QString());
+    LoginViewController::paintSubmitButton(button, false);
+    LoginViewController::setSubmitInteraction(button, false);
+    QObject::connect(overlay, &QObject::destroyed, button, [button, title] {
+        button->setText(title);
+        LoginViewController::paintSubmitButton(button, true);
+    });
+}
+
 void AccountFormKit::requestSmsCode(LoginBaseViewController* screen, const QString& phone,
-                                    const platform::HttpParams& fields, std::function<void(const QString&)> keepToken) {
+                                    const std::function<void(PassportGetCodeApi&)>& describe,
+                                    std::function<void(const QString&)> keepToken) {
     auto api = BaseApi::create<PassportGetCodeApi>();
     screen->setRequestApi(api, LoginBaseViewController::RequestKind::SmsCode);
     // Nothing reaches a screen that has gone; earlier requests of the screen run on.
     api->bindTo(screen);
-    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
-        api->requestBody().insert(it.key(), it.value());
     api->setMobile(phone);
+    describe(*api);
     const QPointer<LoginBaseViewController> guard(screen);
     BaseApi* raw = api.get();
     api->finishBlock(

@@ -10,11 +10,13 @@
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 namespace vexlo {
 
 class LoginBaseViewController;
+class PassportGetCodeApi;
 namespace platform {
 class StateButton;
 }
@@ -58,11 +60,18 @@ public:
     static void setInteraction(QAbstractButton* button, bool on);
     static bool takesTouches(const QAbstractButton* button);
 
-    // "mobile/getcode" for `screen` (recorded as its running request) with `fields` beside the phone.
-    // While the screen exists: a reply with code 0 hands its token to `keepToken`; 785 fetches the
-    // picture whose card calls the screen back; a failed connection shows kNetworkErrorTip.
+    // The submit button just tapped, while the request it started runs (the loading overlay on the key
+    // window is up): grey, untitled and deaf to taps, so the "请稍后..." box over it reads clearly and a
+    // second tap sends nothing. It comes back as it was when the overlay goes.
+    static void waitOnButton(QPushButton* button);
+
+    // "mobile/getcode" for `screen` (recorded as its running request): the phone, then what `describe`
+    // sets on the request. While the screen exists: a reply with code 0 hands its token to `keepToken`;
+    // 785 fetches the picture whose card calls the screen back; a failed connection shows
+    // kNetworkErrorTip.
     static void requestSmsCode(LoginBaseViewController* screen, const QString& phone,
-                               const platform::HttpParams& fields, std::function<void(const QString&)> keepToken);
+                               const std::function<void(PassportGetCodeApi&)>& describe,
+                               std::function<void(const QString&)> keepToken);
 };
 
 } // namespace vexlo

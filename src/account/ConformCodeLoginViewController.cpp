@@ -6,6 +6,7 @@
 #include "account/LoginViewController.h"
 #include "account/PassConformLoginApi.h"
 #include "account/PassportBaseApi.h"
+#include "account/PassportGetCodeApi.h"
 #include "account/PopupCard.h"
 #include "platform/ui/AppWindow.h"
 
@@ -31,7 +32,10 @@ void ConformCodeLoginViewController::viewDidLoad() {
     view()->setPalette(palette);
     confirgureSubView();
     connect(getConfirmCode, &QAbstractButton::clicked, this, [this] { getConfirmodeFirst(); });
-    connect(conformLoginButton, &QPushButton::clicked, this, [this] { loginConformButton(); });
+    connect(conformLoginButton, &QPushButton::clicked, this, [this] {
+        loginConformButton();
+        AccountFormKit::waitOnButton(conformLoginButton);
+    });
     setTitle(kTitle);
     configurationLoginUI();
 }
@@ -121,17 +125,14 @@ void ConformCodeLoginViewController::getConfirmCodeSecond(const QString& validco
 }
 
 void ConformCodeLoginViewController::sendCodeRequest(const QString& validcode, bool withPicture) {
-    platform::HttpParams fields{{QStringLiteral("codetype"), kLoginCodeType},
-                                {QStringLiteral("voicetype"), kVoiceType}};
-    if (withPicture) {
-        if (!validcode.isEmpty())
-            fields.insert(PassportBaseApi::kValidcodeKey, validcode);
-        if (!LoginSequence::vcodekey().isEmpty())
-            fields.insert(PassportBaseApi::kVcodeKeyKey, LoginSequence::vcodekey());
-        fields.insert(QStringLiteral("validcodetype"), kValidcodeType);
-    }
+    const auto describe = [&](PassportGetCodeApi& api) {
+        api.setCodeType(PassportGetCodeApi::CodeType::Login);
+        api.setTextMessage();
+        if (withPicture)
+            api.setLoginPictureCode(validcode, LoginSequence::vcodekey());
+    };
     const QPointer<ConformCodeLoginViewController> self(this);
-    AccountFormKit::requestSmsCode(this, teleponeNumber->text(), fields, [self](const QString& token) {
+    AccountFormKit::requestSmsCode(this, teleponeNumber->text(), describe, [self](const QString& token) {
         if (self)
             self->m_tokencode = token;
     });

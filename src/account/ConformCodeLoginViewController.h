@@ -18,9 +18,6 @@ class ConformCodeLoginViewController : public LoginBaseViewController {
 public:
     static inline const QString kTitle = QStringLiteral("登录");
     static inline const QString kBadPhoneTip = QStringLiteral("手机格式不对，请重新输入密码");
-    static inline const QString kLoginCodeType = QStringLiteral("0");
-    static inline const QString kVoiceType = QStringLiteral("0");
-    static inline const QString kValidcodeType = QStringLiteral("180");
 
     explicit ConformCodeLoginViewController(QObject* parent = nullptr);
 

@@ -5,6 +5,7 @@
 #include "account/LoginSequence.h"
 #include "account/LoginViewController.h"
 #include "account/PassportBaseApi.h"
+#include "account/PassportGetCodeApi.h"
 #include "account/PassportResetPwd.h"
 #include "account/PopupCard.h"
 #include "base/models/JsonRead.h"
@@ -39,7 +40,10 @@ void ForgotPasswordViewController::viewDidLoad() {
     setNavigationbBarNOFullScreen();
     confirgureSubView();
     connect(getConfirmCode, &QAbstractButton::clicked, this, [this] { getConfirmodeFirst(); });
-    connect(resetPassword, &QPushButton::clicked, this, [this] { resetPasswordPressed(); });
+    connect(resetPassword, &QPushButton::clicked, this, [this] {
+        resetPasswordPressed();
+        AccountFormKit::waitOnButton(resetPassword);
+    });
     connect(encryptionButton, &QAbstractButton::clicked, this, [this] { encryptionButtonPressed(); });
     view()->setAutoFillBackground(true);
     QPalette palette = view()->palette();
@@ -148,13 +152,13 @@ void ForgotPasswordViewController::getConfirmCodeSecond(const QString& validcode
 }
 
 void ForgotPasswordViewController::sendCodeRequest(const QString& validcode, bool withPicture) {
-    platform::HttpParams fields{{QStringLiteral("codetype"), kResetCodeType}};
-    if (withPicture && !validcode.isEmpty() && !LoginSequence::vcodekey().isEmpty()) {
-        fields.insert(PassportBaseApi::kValidcodeKey, validcode);
-        fields.insert(PassportBaseApi::kVcodeKeyKey, LoginSequence::vcodekey());
-    }
+    const auto describe = [&](PassportGetCodeApi& api) {
+        api.setCodeType(PassportGetCodeApi::CodeType::Reset);
+        if (withPicture)
+            api.setVaildCode(validcode, LoginSequence::vcodekey(), QString());
+    };
     const QPointer<ForgotPasswordViewController> self(this);
-    AccountFormKit::requestSmsCode(this, mobileNumber->text(), fields, [self](const QString& token) {
+    AccountFormKit::requestSmsCode(this, mobileNumber->text(), describe, [self](const QString& token) {
         if (self)
             self->m_tokencode = token;
     });
@@ -186,7 +190,7 @@ void ForgotPasswordViewController::resetPasswordPressed() {
         nullptr,
         [self](const QString&) {
             if (self)
-                ShowTipManager::showTip(kNetworkErrorTip);
+                ShowTipManager::showTip(AccountFormKit::kNetworkErrorTip);
         });
     api->startRequest();
 }
@@ -208,33 +212,34 @@ void ForgotPasswordViewController::resetAccepted(const QPointer<ForgotPasswordVi
 
     auto check = BaseApi::create<CheckLoginApi>();
     check->setPPU(ticket);
-    check->finishBlock(
-        nullptr,
-        [screen](const QVariant&) {
-            // A new sign-in gives back the gesture attempts, as after a login.
-            LockRecords::resetFailures();
-            if (!screen)
-                return;
-            screen->dismissViewController(false);
-            // Only a record known to be absent asks for a pattern: a keyring that cannot be read would
-            // neither show nor take one.
-            const auto askForPattern = [] {
-                if (LockRecords::record() == LockRecords::Record::Absent)
-                    TKTabBarController::presentSettingGestureController();
-            };
-            if (LockRecords::loaded())
-                askForPattern();
-            else
-                LockRecords::load(askForPattern, LoginSequence::instance());
-        },
-        [screen](const QString& message) {
-            if (screen && !message.isEmpty())
-                ShowTipManager::showTip(message);
-        },
-        [screen](const QString&) {
-            if (screen)
-                ShowTipManager::showTip(kNetworkErrorTip);
-        });
+    check->finishBlock([] { ShowTipManager::hideLoadingInKeyWindow(); },
+                       [screen](const QVariant&) {
+                           // A new sign-in gives back the gesture attempts, as after a login.
+                           LockRecords::resetFailures();
+                           if (!screen)
+                               return;
+                           screen->dismissViewController(false);
+                           // Only a record known to be absent asks for a pattern: a keyring that cannot be read would
+                           // neither show nor take one.
+                           const auto askForPattern = [] {
+                               if (LockRecords::record() == LockRecords::Record::Absent)
+                                   TKTabBarController::presentSettingGestureController();
+                           };
+                           if (LockRecords::loaded())
+                               askForPattern();
+                           else
+                               LockRecords::load(askForPattern, LoginSequence::instance());
+                       },
+                       [screen](const QString& message) {
+                           if (screen && !message.isEmpty())
+                               ShowTipManager::showTip(message);
+                       },
+                       [screen](const QString&) {
+                           if (screen)
+                               ShowTipManager::showTip(AccountFormKit::kNetworkErrorTip);
+                       });
+    // The check is part of the reset the user tapped for: the wait stays up until it has answered.
+    ShowTipManager::showPassportLoadingInKeyWindow();
     check->startRequest();
 }
 

@@ -18,8 +18,6 @@ class ForgotPasswordViewController : public LoginBaseViewController {
 public:
     static inline const QString kTitle = QStringLiteral("找回密码");
     static inline const QString kBadPhoneTip = QStringLiteral("手机格式不对，请重新输入密码");
-    static inline const QString kNetworkErrorTip = QStringLiteral("网络错误，请检查网络");
-    static inline const QString kResetCodeType = QStringLiteral("4");
 
     explicit ForgotPasswordViewController(QObject* parent = nullptr);
 

@@ -100,17 +100,19 @@ void LoginSequence::loginSuccessBlock(BaseApi* api, const QPointer<LoginBaseView
     auto check = BaseApi::create<CheckLoginApi>();
     check->setPPU(ticket);
     record(check, controller, LoginBaseViewController::RequestKind::Login);
-    check->finishBlock(
-        nullptr, [controller, view, push](const QVariant&) { checkLoginSuccessBlock(controller, view, push); },
-        [](const QString& message) {
-            UserInfoModel::defaultUser()->setIsModifyPassword(kNo);
-            if (!message.isEmpty())
-                ShowTipManager::showTip(message);
-        },
-        [](const QString&) {
-            UserInfoModel::defaultUser()->setIsModifyPassword(kNo);
-            ShowTipManager::showTip(kNetworkErrorText);
-        });
+    check->finishBlock([] { ShowTipManager::hideLoadingInKeyWindow(); },
+                       [controller, view, push](const QVariant&) { checkLoginSuccessBlock(controller, view, push); },
+                       [](const QString& message) {
+                           UserInfoModel::defaultUser()->setIsModifyPassword(kNo);
+                           if (!message.isEmpty())
+                               ShowTipManager::showTip(message);
+                       },
+                       [](const QString&) {
+                           UserInfoModel::defaultUser()->setIsModifyPassword(kNo);
+                           ShowTipManager::showTip(kNetworkErrorText);
+                       });
+    // The check is part of the sign-in the user tapped for: the wait stays up until it has answered.
+    ShowTipManager::showPassportLoadingInKeyWindow();
     check->startRequest();
 }
 

@@ -1,5 +1,6 @@
 #include "account/LoginViewController.h"
 
+#include "account/AccountFormKit.h"
 #include "account/ConformCodeLoginViewController.h"
 #include "account/ForgotPasswordViewController.h"
 #include "account/LengthFilter.h"
@@ -95,7 +96,10 @@ void LoginViewController::viewDidLoad() {
     addKeyBroadDetection();
     setNavigationbBarNOFullScreen();
     confirgureSubView();
-    connect(loginButton, &QPushButton::clicked, this, [this] { getConfirmodeFirst(); });
+    connect(loginButton, &QPushButton::clicked, this, [this] {
+        getConfirmodeFirst();
+        AccountFormKit::waitOnButton(loginButton);
+    });
     connect(forgetPasswdBtn, &QAbstractButton::clicked, this, [this] { forgetPasswordButtonPressed(); });
     connect(bindingButton, &QAbstractButton::clicked, this, [this] { bingButtonPress(); });
     view()->setAutoFillBackground(true);

@@ -60,9 +60,7 @@ void PassportBaseApi::addEncryptedField(const QString& key, const QString& value
 }
 
 void PassportBaseApi::startRequest() {
-    QWidget* window = platform::AppWindow::keyWindow();
-    if (window && !platform::viewWithTag(window, ShowTipManager::kLoadingViewTag))
-        ShowTipManager::showLoadingAsynInPassportCurrentView(window);
+    ShowTipManager::showPassportLoadingInKeyWindow();
     BaseApi::startRequest();
 }
 

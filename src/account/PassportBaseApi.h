@@ -17,6 +17,7 @@ public:
     static inline const QString kRsaKeyVersionKey = QStringLiteral("rsakeyversion");
     static inline const QString kVcodeKeyKey = QStringLiteral("vcodekey");
     static inline const QString kValidcodeKey = QStringLiteral("validcode");
+    static inline const QString kCodeTypeKey = QStringLiteral("codetype");
     static inline const QString kSuccessMsg = QStringLiteral("成功");
     static constexpr qint64 kPictureCodeRequired = 785;
 

@@ -2,9 +2,14 @@
 
 namespace vexlo {
 
+namespace {
+const QString kValidcodeTypeKey = QStringLiteral("validcodetype");
+const QString kVoiceTypeKey = QStringLiteral("voicetype");
+} // namespace
+
 PassportGetCodeApi::PassportGetCodeApi() {
     requestBody().insert(kRsaKeyVersionKey, QStringLiteral("1"));
-    requestBody().insert(QStringLiteral("validcodetype"), QStringLiteral("180"));
+    requestBody().insert(kValidcodeTypeKey, kValidcodeType);
 }
 
 QString PassportGetCodeApi::APIName() const {
@@ -15,12 +20,26 @@ void PassportGetCodeApi::setMobile(const QString& mobile) {
     addEncryptedField(QStringLiteral("mobile"), mobile);
 }
 
+void PassportGetCodeApi::setCodeType(CodeType type) {
+    requestBody().insert(kCodeTypeKey, QString::number(static_cast<int>(type)));
+}
+
+void PassportGetCodeApi::setTextMessage() {
+    requestBody().insert(kVoiceTypeKey, QStringLiteral("0"));
+}
+
+void PassportGetCodeApi::setLoginPictureCode(const QString& validcode, const QString& vcodekey) {
+    addField(kValidcodeKey, validcode);
+    addField(kVcodeKeyKey, vcodekey);
+    requestBody().insert(kValidcodeTypeKey, kValidcodeType);
+}
+
 void PassportGetCodeApi::setVaildCode(const QString& validcode, const QString& vcodekey, const QString& vaildcodetype) {
     if (!validcode.isEmpty() && !vcodekey.isEmpty()) {
         requestBody().insert(kValidcodeKey, validcode);
         requestBody().insert(kVcodeKeyKey, vcodekey);
     }
-    addField(QStringLiteral("validcodetype"), vaildcodetype);
+    addField(kValidcodeTypeKey, vaildcodetype);
 }
 
 void PassportGetCodeApi::setVaildCode(const QString& validcode) {

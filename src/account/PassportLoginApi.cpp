@@ -27,7 +27,7 @@ void PassportLoginApi::getLoginWithUserName(const QString& userName, const QStri
     api->setUserName(userName, password);
     UserInfoModel::defaultUser()->setUserPhoneNumber(userName);
     if (!firstOrSecond) {
-        api->requestBody().insert(QStringLiteral("codetype"), QStringLiteral("0"));
+        api->requestBody().insert(kCodeTypeKey, QStringLiteral("0"));
         api->setVaildcode(validcode, LoginSequence::vcodekey());
     }
     LoginSequence::start(api, controller, view, pushController);

@@ -4,6 +4,7 @@
 #include "account/LengthFilter.h"
 #include "account/LoginSequence.h"
 #include "account/LoginViewController.h"
+#include "account/PassportGetCodeApi.h"
 #include "account/PassportLoginApi.h"
 #include "account/PassportRegisterApi.h"
 #include "account/PopupCard.h"
@@ -32,7 +33,10 @@ void RegisterViewController::viewDidLoad() {
     setNavigationbBarNOFullScreen();
     confirgureSubView();
     connect(getConfirmCode, &QAbstractButton::clicked, this, [this] { getConfirmodeFirst(); });
-    connect(registerButton, &QPushButton::clicked, this, [this] { rigisterButton(); });
+    connect(registerButton, &QPushButton::clicked, this, [this] {
+        rigisterButton();
+        AccountFormKit::waitOnButton(registerButton);
+    });
     setTitle(kTitle);
     view()->setAutoFillBackground(true);
     QPalette palette = view()->palette();
@@ -141,13 +145,13 @@ void RegisterViewController::getConfirmCodeSecond(const QString& validcode) {
 }
 
 void RegisterViewController::sendCodeRequest(const QString& validcode, bool withPicture) {
-    platform::HttpParams fields{{QStringLiteral("codetype"), kRegisterCodeType}};
-    if (withPicture && !validcode.isEmpty() && !LoginSequence::vcodekey().isEmpty()) {
-        fields.insert(PassportBaseApi::kValidcodeKey, validcode);
-        fields.insert(PassportBaseApi::kVcodeKeyKey, LoginSequence::vcodekey());
-    }
+    const auto describe = [&](PassportGetCodeApi& api) {
+        api.setCodeType(PassportGetCodeApi::CodeType::Register);
+        if (withPicture)
+            api.setVaildCode(validcode, LoginSequence::vcodekey(), QString());
+    };
     const QPointer<RegisterViewController> self(this);
-    AccountFormKit::requestSmsCode(this, mobileNumber->text(), fields, [self](const QString& token) {
+    AccountFormKit::requestSmsCode(this, mobileNumber->text(), describe, [self](const QString& token) {
         if (self)
             self->m_tokencode = token;
     });
@@ -186,7 +190,7 @@ void RegisterViewController::rigisterButton() {
         nullptr,
         [self](const QString&) {
             if (self)
-                ShowTipManager::showTip(kNetworkErrorTip);
+                ShowTipManager::showTip(AccountFormKit::kNetworkErrorTip);
         });
     api->startRequest();
 }

@@ -17,8 +17,6 @@ class RegisterViewController : public LoginBaseViewController {
 public:
     static inline const QString kTitle = QStringLiteral("快速注册");
     static inline const QString kBadPhoneTip = QStringLiteral("手机格式不对，请重新输入手机号");
-    static inline const QString kNetworkErrorTip = QStringLiteral("网络错误，请检查网络");
-    static inline const QString kRegisterCodeType = QStringLiteral("1");
 
     explicit RegisterViewController(QObject* parent = nullptr);
 

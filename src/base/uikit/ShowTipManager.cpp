@@ -83,6 +83,16 @@ void ShowTipManager::showLoadingAsynInPassportCurrentView(QWidget* view) {
     overlay->show();
 }
 
+void ShowTipManager::showPassportLoadingInKeyWindow() {
+    QWidget* window = platform::AppWindow::keyWindow();
+    if (window && !platform::viewWithTag(window, kLoadingViewTag))
+        showLoadingAsynInPassportCurrentView(window);
+}
+
+void ShowTipManager::hideLoadingInKeyWindow() {
+    hideLoadingAsynInCurrentView(platform::AppWindow::keyWindow());
+}
+
 void ShowTipManager::hideLoadingAsynInCurrentView(QWidget* view) {
     if (!view)
         return;

@@ -35,6 +35,11 @@ public:
     static void showLoadingAsynInPassportCurrentView(QWidget* view);
     // Removes every direct child of the view with tag 1028 (deeper ones stay).
     static void hideLoadingAsynInCurrentView(QWidget* view);
+
+    // The account-service wait on the key window, unless a loading overlay is up there already; and
+    // its removal.
+    static void showPassportLoadingInKeyWindow();
+    static void hideLoadingInKeyWindow();
 };
 
 } // namespace vexlo
