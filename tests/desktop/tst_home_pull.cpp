@@ -36,12 +36,25 @@ class TestHomePull : public QObject {
     Q_OBJECT
 private:
     test::DesktopSession m_session;
+    // The rows around the first product card as they look at rest, banners left out (they turn).
+    QImage m_restingList;
+
+    QImage listRows(const QImage& window) const {
+        return window.copy(QRect(0, kProductCard.y() - 60, window.width(), 120));
+    }
+    // The list back at rest at the top: a refresh has ended and no page was pushed over the home.
+    bool waitForListAtRest() {
+        return m_session.waitForScreen([&](const QImage& window) { return listRows(window) == m_restingList; }, 15000);
+    }
 
 private slots:
     void initTestCase() {
         QVERIFY2(m_session.start(), "the desktop session did not start");
         QVERIFY2(m_session.waitForMark(QStringLiteral("home_ready")), qPrintable(m_session.appOutput()));
         QCOMPARE(m_session.sandbox().requestsTo(kHomePath).size(), 1);
+        const QImage window = m_session.screenshot();
+        QVERIFY(!window.isNull());
+        m_restingList = listRows(window);
     }
     void cleanupTestCase() { m_session.stop(); }
 
@@ -50,19 +63,20 @@ private slots:
         QVERIFY(m_session.drag(kProductCard, kProductCard + QPoint(0, 180), 18));
         QTRY_COMPARE_WITH_TIMEOUT(m_session.sandbox().requestsTo(kHomePath).size(), 2, 15000);
         m_session.screenshot(QStringLiteral("desktop-home-pulled.png"));
+        // The refresh ends with the list back where it was, and the release tapped nothing.
+        QVERIFY2(waitForListAtRest(), "the list did not come back to rest after the pull");
+        QCOMPARE(requestsForPages(m_session.sandbox()), 0);
     }
 
     void wheelUpAtTheTopRefreshes() {
-        // Three clicks up pass the pull distance; refreshing starts once the wheel rests. A wheel while
-        // the last refresh still runs starts nothing, so it turns again until one more load comes.
-        const auto loads = [&] { return m_session.sandbox().requestsTo(kHomePath).size(); };
-        bool refreshed = false;
-        for (int attempt = 0; attempt < 8 && !refreshed; ++attempt) {
-            QVERIFY(m_session.wheel(kProductCard, -3));
-            refreshed = test::waitUntil([&] { return loads() >= 3; }, 2000);
-        }
-        QVERIFY(refreshed);
-        // Neither the drag nor the wheel tapped the card: no page of the site was asked for.
+        // No refresh runs now: one turn of three clicks up passes the pull distance, and refreshing
+        // starts once the wheel rests.
+        QVERIFY2(waitForListAtRest(), "a refresh still runs");
+        const qsizetype before = m_session.sandbox().requestsTo(kHomePath).size();
+        QVERIFY(m_session.wheel(kProductCard, -3));
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.sandbox().requestsTo(kHomePath).size(), before + 1, 15000);
+        // Once the list is at rest again, a tap would have pushed its page already: none came.
+        QVERIFY2(waitForListAtRest(), "the list did not come back to rest after the wheel");
         QCOMPARE(requestsForPages(m_session.sandbox()), 0);
     }
 };

@@ -21,6 +21,22 @@ const QString kPassword = QStringLiteral("right99");
 const QString kWrong = QStringLiteral("wrong1");
 constexpr int kWaitMs = 20000;
 
+// The service's error as a tip: a dark panel across the middle of the window, wider than the
+// transparent "请稍后..." box and unlike any run of text.
+bool showsTip(const QImage& window) {
+    const int middle = window.height() / 2;
+    for (int y = middle - 16; y <= middle + 16; y += 8) {
+        int run = 0;
+        for (int x = 0; x < window.width(); ++x) {
+            const QColor c = window.pixelColor(x, y);
+            run = (c.red() < 60 && c.green() < 60 && c.blue() < 60) ? run + 1 : 0;
+            if (run >= 60)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 class TestLoginJourney : public QObject {
@@ -61,6 +77,8 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(logins() == 1, "the login button sent nothing: the typing was lost", kWaitMs);
         QCOMPARE(lastLogin().value("username").toString(), kPhone);
         QCOMPARE(m_session.sandbox().decrypt(lastLogin().value("password").toString()), kWrong);
+        // Only once the app has the refusal (its tip is up) does an empty keyring say anything.
+        QVERIFY2(m_session.waitForScreen(showsTip, kWaitMs), "no tip after the wrong password");
         QVERIFY(m_session.keyringValue(QStringLiteral("ppu")).isEmpty());
 
         // The screen stays with both fields kept: select the password and type over it.

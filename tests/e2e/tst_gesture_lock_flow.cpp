@@ -99,12 +99,16 @@ class TestGestureLockFlow : public QObject {
         draw(QStringLiteral("8765"));
     }
 
-    // Ends the running app, if any, and starts it again as a new process would.
-    void launch() {
+    void endApp() {
         if (lock() && lock()->isShown())
             lock()->dismissViewController();
         m_app.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Ends the running app, if any, and starts it again as a new process would.
+    void launch() {
+        endApp();
         platform::SecureStore::forgetLoaded();
         m_app = std::make_unique<AppDelegate>();
         QSignalSpy continued(m_app.get(), &AppDelegate::launchContinued);
@@ -180,11 +184,20 @@ private slots:
         UserInfoModel::clearUserLoginInfoPPUAndCookie();
     }
 
-    void cleanupTestCase() {
-        if (lock() && lock()->isShown())
-            lock()->dismissViewController();
-        m_app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    void cleanupTestCase() { endApp(); }
+
+    // Every case starts from no running app, signed out, with no pattern and no count in the keyring,
+    // whatever the case before it left; one that needs a pattern sets it itself.
+    void init() {
+        endApp();
+        for (const QString& key : {QStringLiteral("ppu"), QLatin1String(LockRecords::kRecordPrefix) + kPhone,
+                                   QLatin1String(LockRecords::kFailuresPrefix) + kPhone}) {
+            bool removed = false;
+            platform::SecureStore::remove(key, [&removed](auto&&...) { removed = true; });
+            QTRY_VERIFY_WITH_TIMEOUT(removed, kWaitMs);
+            QCOMPARE(keyringValue(key), std::optional<QString>(QString()));
+        }
+        UserInfoModel::clearUserLoginInfoPPUAndCookie();
     }
 
     void firstSignInSetsThePatternTheNextLaunchAsksForIt() {
@@ -218,6 +231,9 @@ private slots:
     // pattern still stored it asks for no new one.
     void aNewSignInGivesAttemptsBack() {
         launch();
+        signInAndSetPattern(false);
+        flushKeyring();
+        launch();
         QTRY_VERIFY_WITH_TIMEOUT(lockShown(false), kWaitMs);
         drawWrong();
         drawWrong();
@@ -239,6 +255,9 @@ private slots:
     }
 
     void fiveWrongDrawingsEndTheSession() {
+        launch();
+        signInAndSetPattern(false);
+        flushKeyring();
         launch();
         QTRY_VERIFY_WITH_TIMEOUT(lockShown(false), kWaitMs);
         // A site page under the lock, which the closing lock asks to reload.
@@ -283,8 +302,8 @@ private slots:
 
     void aRelaunchGivesNoAttemptsBack() {
         launch();
-        // Signed out after the last test: sign in again, which asks for a new pattern.
         signInAndSetPattern(false);
+        flushKeyring();
         launch();
         QTRY_VERIFY_WITH_TIMEOUT(lockShown(false), kWaitMs);
         for (int i = 0; i < 3; ++i)

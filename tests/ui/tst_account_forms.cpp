@@ -404,15 +404,18 @@ private slots:
 
     void screenshots_data() {
         QTest::addColumn<QByteArray>("size");
-        QTest::newRow("375x667") << QByteArray("375x667");
-        QTest::newRow("320x480") << QByteArray("320x480");
+        QTest::addColumn<QSize>("windowSize");
+        QTest::newRow("375x667") << QByteArray("375x667") << QSize(375, 667);
+        QTest::newRow("320x480") << QByteArray("320x480") << QSize(320, 480);
     }
     void screenshots() {
         QFETCH(QByteArray, size);
+        QFETCH(QSize, windowSize);
         cleanup();
         qputenv("VEXLO_SCREEN_SIZE", size);
         init();
-        QCOMPARE(m_window->size(), platform::AppWindow::screenSize());
+        // The size the setting asks for, not the one the window computes from it.
+        QCOMPARE(m_window->size(), windowSize);
         const auto shoot = [&](const char* name) {
             const QString file = QStringLiteral("%1-%2.png").arg(QLatin1String(name), QString::fromLatin1(size));
             QVERIFY(test::saveScreenshot(m_window.get(), file));

@@ -56,10 +56,14 @@ private slots:
     }
 
     void tipShowsOnKeyWindowForOneSecond() {
-        // The screen that asked goes away during the second; the tip stays on the window.
+        // The screen that asked, on top of the window and holding the focus, goes away during the
+        // second; the tip stays on the window.
         auto* screen = new QWidget(m_window.get());
+        screen->setGeometry(m_window->rect());
+        auto* field = new QLineEdit(screen);
+        screen->show();
+        field->setFocus();
         ShowTipManager::showTip(QStringLiteral("网络错误,请检查网络"));
-        delete screen;
 
         auto huds = TipHud::hudsInView(m_window.get());
         QCOMPARE(huds.size(), 1);
@@ -69,7 +73,10 @@ private slots:
         QVERIFY(hud->labelText().isEmpty());
         QVERIFY(!hud->hasCustomImage());
 
-        m_clock.advance(999);
+        m_clock.advance(500);
+        delete screen;
+        QVERIFY(hud && hud->isVisible());
+        m_clock.advance(499);
         QVERIFY(hud && hud->isVisible());
         m_clock.advance(1);
         QVERIFY(TipHud::hudsInView(m_window.get()).isEmpty());
