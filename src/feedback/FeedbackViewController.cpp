@@ -19,6 +19,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <cmath>
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcFeedback, "vexlo.feedback")
 
 namespace vexlo {
@@ -170,6 +173,9 @@ void FeedbackViewController::finishSelectedImage() {
     const QList<platform::PhotoAsset> assets =
         m_photoView ? m_photoView->photoMenuItems : QList<platform::PhotoAsset>();
     const quint64 prepareId = ++m_prepareId;
+    // A choice made before this one will not be used: its decodes still waiting leave the queue.
+    for (const platform::PhotoLibrary::Ticket ticket : std::exchange(m_prepareTickets, {}))
+        platform::PhotoLibrary::defaultLibrary()->cancel(ticket);
     m_imageArray.clear();
     m_preparing = int(assets.size());
     updateSubmitEnabled();
@@ -180,9 +186,10 @@ void FeedbackViewController::finishSelectedImage() {
     auto results = std::make_shared<QList<QImage>>(assets.size());
     QPointer<FeedbackViewController> self(this);
     for (int i = 0; i < assets.size(); ++i) {
-        // Decoded off the main thread, upright, the shorter side at most 320 pixels.
-        platform::PhotoLibrary::defaultLibrary()->requestImage(
-            assets.at(i), kMaxPhotoSide, this, [self, prepareId, results, assets, i](const QImage& image) {
+        // Decoded off the main thread, upright, at the upload size, ahead of the picker's thumbnails.
+        m_prepareTickets << platform::PhotoLibrary::defaultLibrary()->requestImage(
+            assets.at(i), &FeedbackViewController::preparedSize, this,
+            [self, prepareId, results, assets, i](const QImage& image) {
                 if (!self || self->m_prepareId != prepareId)
                     return;
                 (*results)[i] = image;
@@ -206,6 +213,16 @@ void FeedbackViewController::finishSelectedImage() {
                 emit self->photosPrepared();
             });
     }
+}
+
+QSize FeedbackViewController::preparedSize(QSize size) {
+    const auto scaled = [](int side, int other) { return int(std::lround(double(side) * kMaxPhotoSide / other)); };
+    QSize prepared = size;
+    if (size.height() > size.width() && size.width() > kMaxPhotoSide)
+        prepared = QSize(kMaxPhotoSide, scaled(size.height(), size.width()));
+    else if (size.height() > kMaxPhotoSide)
+        prepared = QSize(scaled(size.width(), size.height()), kMaxPhotoSide);
+    return prepared.isEmpty() ? QSize() : prepared;
 }
 
 void FeedbackViewController::updateSubmitEnabled() {

@@ -3,6 +3,7 @@
 #include "FeedBackSucessView.h"
 #include "MessagePhotoView.h"
 #include "MessagePhotoViewDelegate.h"
+#include "platform/ui/PhotoLibrary.h"
 #include "platform/ui/ViewController.h"
 
 #include <QImage>
@@ -53,6 +54,10 @@ public:
 
     void addPicker(platform::ViewController* picker) override;
     void finishSelectedImage() override;
+    // The size a chosen photo of `size` (upright) is uploaded at: a tall photo wider than 320 pixels
+    // becomes 320 wide, any other photo higher than 320 pixels becomes 320 high, proportions kept;
+    // other photos keep their size. Empty when a side would round to nothing.
+    static QSize preparedSize(QSize size);
     void submitClick();
     void popAction();
     void hideKeyBroad() override;
@@ -97,6 +102,7 @@ private:
 
     int m_preparing = 0;
     quint64 m_prepareId = 0;
+    QList<platform::PhotoLibrary::Ticket> m_prepareTickets;
     bool m_editingText = false;
 };
 

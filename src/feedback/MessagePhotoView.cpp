@@ -75,11 +75,14 @@ void MessagePhotoView::initlizerScrollView(const QList<platform::PhotoAsset>& as
                 self->openMenu();
         });
         QPointer<MessagePhotoMenuItem> tile(item);
-        platform::PhotoLibrary::defaultLibrary()->requestThumbnail(assets.at(i), kThumbnailSide, item,
-                                                                   [tile](const QImage& image) {
-                                                                       if (tile)
-                                                                           tile->setContentImage(image);
-                                                                   });
+        // The chosen photos: ahead of the picker's grid.
+        platform::PhotoLibrary::defaultLibrary()->requestThumbnail(
+            assets.at(i), kThumbnailSide, item,
+            [tile](const QImage& image) {
+                if (tile)
+                    tile->setContentImage(image);
+            },
+            platform::PhotoLibrary::Priority::Chosen);
         item->setContentImage({});
         item->show();
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vexlo {
 
@@ -20,26 +21,36 @@ void XPKAssetView::bind(const platform::PhotoAsset& asset, const XPKSelectionFil
     const bool same = asset == m_asset;
     m_asset = asset;
     if (!same) {
+        // The photo this tile showed before is no longer wanted here.
+        platform::PhotoLibrary::defaultLibrary()->cancel(std::exchange(m_ticket, 0));
         m_image = {};
         m_loaded = false;
         const quint64 binding = ++m_binding;
         const qreal ratio = std::max<qreal>(1, devicePixelRatioF());
         QPointer<XPKAssetView> self(this);
-        platform::PhotoLibrary::defaultLibrary()->requestThumbnail(asset, int(std::ceil(kSide * ratio)), this,
-                                                                   [self, binding](const QImage& image) {
-                                                                       // A tile re-bound meanwhile shows another photo
-                                                                       // now.
-                                                                       if (!self || self->m_binding != binding)
-                                                                           return;
-                                                                       self->m_image = image;
-                                                                       self->m_loaded = true;
-                                                                       self->update();
-                                                                       emit self->thumbnailArrived();
-                                                                   });
+        m_ticket = platform::PhotoLibrary::defaultLibrary()->requestThumbnail(
+            asset, int(std::ceil(kSide * ratio)), this, [self, binding](const QImage& image) {
+                // A tile re-bound meanwhile shows another photo now.
+                if (!self || self->m_binding != binding)
+                    return;
+                self->m_ticket = 0;
+                self->m_image = image;
+                self->m_loaded = true;
+                self->update();
+                emit self->thumbnailArrived();
+            });
         update();
     }
     m_tapAssetView->setDisabled(filter && !filter(asset));
     m_tapAssetView->setSelected(isSeleced);
+}
+
+void XPKAssetView::dropPendingThumbnail() {
+    if (m_loaded || !m_asset.isValid())
+        return;
+    platform::PhotoLibrary::defaultLibrary()->cancel(std::exchange(m_ticket, 0));
+    ++m_binding;
+    m_asset = {};
 }
 
 bool XPKAssetView::shouldTap() {

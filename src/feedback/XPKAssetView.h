@@ -28,6 +28,9 @@ public:
     explicit XPKAssetView(const QRect& frame, QWidget* parent = nullptr);
 
     void bind(const platform::PhotoAsset& asset, const XPKSelectionFilter& filter, bool isSeleced);
+    // Out of view: a thumbnail still on its way is no longer wanted. A tile that has its thumbnail
+    // keeps it, so that scrolling back shows it at once; any other binds its photo anew.
+    void dropPendingThumbnail();
     const platform::PhotoAsset& asset() const { return m_asset; }
     void setDelegate(XPKAssetViewDelegate* delegate) { m_delegate = delegate; }
     XPKTapAssetView* tapAssetView() const { return m_tapAssetView; }
@@ -51,6 +54,7 @@ private:
     QImage m_image;
     bool m_loaded = false;
     quint64 m_binding = 0;
+    platform::PhotoLibrary::Ticket m_ticket = 0;
 };
 
 } // namespace vexlo

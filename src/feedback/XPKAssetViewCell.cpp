@@ -28,6 +28,11 @@ void XPKAssetViewCell::bind(const QList<platform::PhotoAsset>& assets, const XPK
     }
 }
 
+void XPKAssetViewCell::dropPendingThumbnails() {
+    for (XPKAssetView* tile : m_tiles)
+        tile->dropPendingThumbnail();
+}
+
 bool XPKAssetViewCell::shouldSelectAsset(const platform::PhotoAsset& asset) {
     return !m_delegate || m_delegate->shouldSelectAsset(asset);
 }

@@ -26,6 +26,8 @@ public:
               float minimumInteritemSpacing, float minimumLineSpacing, int columns, double assetViewX);
     void setDelegate(XPKAssetViewCellDelegate* delegate) { m_delegate = delegate; }
     QList<XPKAssetView*> tiles() const { return m_tiles; }
+    // The row left the view: its tiles' thumbnails still on their way are no longer wanted.
+    void dropPendingThumbnails();
 
     bool shouldSelectAsset(const platform::PhotoAsset& asset) override;
     void tapSelectHandle(bool selected, const platform::PhotoAsset& asset) override;

@@ -123,8 +123,14 @@ void XPKAssetViewController::viewDidLoad() {
 
 void XPKAssetViewController::viewWillAppear(bool animated) {
     platform::ViewController::viewWillAppear(animated);
-    if (unFirst)
+    if (unFirst) {
+        // Shown again: rows whose thumbnails were dropped on the way out ask for them anew.
+        for (auto it = m_cells.begin(); it != m_cells.end(); ++it)
+            bindRow(it.key(), it.value());
+        m_readyReported = false;
+        checkThumbnails();
         return;
+    }
     updateSpacingAndColumns();
     setupAssets();
     unFirst = true;
@@ -171,6 +177,14 @@ void XPKAssetViewController::viewDidAppear(bool animated) {
     layoutRows();
 }
 
+void XPKAssetViewController::viewDidDisappear(bool animated) {
+    platform::ViewController::viewDidDisappear(animated);
+    // Nobody sees the grid now (the picker closed, or covered): its thumbnails still to come wait
+    // no longer ahead of other work.
+    for (XPKAssetViewCell* cell : std::as_const(m_cells))
+        cell->dropPendingThumbnails();
+}
+
 int XPKAssetViewController::numberOfRows() const {
     const int cols = std::max(1, columns);
     return int((m_assets.size() + cols - 1) / cols);
@@ -190,10 +204,8 @@ void XPKAssetViewController::reloadData() {
         footer = QStringLiteral("%1 张照片").arg(numberOfPhotos);
     m_footer->setText(footer);
     m_footer->setGeometry(0, rows * rowHeight, width, kFooterHeight);
-    for (auto it = m_cells.begin(); it != m_cells.end(); ++it) {
-        it.value()->hide();
-        m_spare << it.value();
-    }
+    for (auto it = m_cells.begin(); it != m_cells.end(); ++it)
+        toSpare(it.value());
     m_cells.clear();
     layoutRows();
 }
@@ -207,18 +219,14 @@ void XPKAssetViewController::layoutRows() {
     const int rows = numberOfRows();
     const int first = std::clamp(top / rowHeight, 0, std::max(0, rows - 1));
     const int last = std::min(rows - 1, bottom / rowHeight);
-    // Rows gone out of view wait to be reused.
     for (auto it = m_cells.begin(); it != m_cells.end();) {
         if (it.key() < first || it.key() > last) {
-            it.value()->hide();
-            m_spare << it.value();
+            toSpare(it.value());
             it = m_cells.erase(it);
         } else {
             ++it;
         }
     }
-    const int width = m_content->width();
-    const int cols = std::max(1, columns);
     for (int row = first; row <= last && rows > 0; ++row) {
         if (m_cells.contains(row))
             continue;
@@ -228,18 +236,31 @@ void XPKAssetViewController::layoutRows() {
             cell->setDelegate(this);
             connect(cell, &XPKAssetViewCell::thumbnailArrived, this, &XPKAssetViewController::checkThumbnails);
         }
-        const int from = row * cols;
-        const QList<platform::PhotoAsset> slice = m_assets.mid(from, cols);
-        const int k = int(slice.size());
-        const double x = (width - XPKAssetView::kSide * k - minimumInteritemSpacing * (k - 1)) / 2.0;
-        cell->setGeometry(0, row * rowHeight, width, rowHeight);
-        cell->bind(slice, picker() ? picker()->selectionFilter : XPKSelectionFilter(), minimumInteritemSpacing,
-                   minimumLineSpacing, cols, x);
+        bindRow(row, cell);
         cell->show();
         m_cells.insert(row, cell);
     }
     m_readyReported = false;
     checkThumbnails();
+}
+
+void XPKAssetViewController::bindRow(int row, XPKAssetViewCell* cell) {
+    const int rowHeight = int(minimumLineSpacing) + XPKAssetView::kSide;
+    const int width = m_content->width();
+    const int cols = std::max(1, columns);
+    const QList<platform::PhotoAsset> slice = m_assets.mid(qsizetype(row) * cols, cols);
+    const int k = int(slice.size());
+    const double x = (width - XPKAssetView::kSide * k - minimumInteritemSpacing * (k - 1)) / 2.0;
+    cell->setGeometry(0, row * rowHeight, width, rowHeight);
+    cell->bind(slice, picker() ? picker()->selectionFilter : XPKSelectionFilter(), minimumInteritemSpacing,
+               minimumLineSpacing, cols, x);
+}
+
+void XPKAssetViewController::toSpare(XPKAssetViewCell* cell) {
+    // Rows gone out of view wait to be reused; what they still waited for is not wanted now.
+    cell->hide();
+    cell->dropPendingThumbnails();
+    m_spare << cell;
 }
 
 bool XPKAssetViewController::visibleThumbnailsLoaded() const {

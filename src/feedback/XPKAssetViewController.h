@@ -66,6 +66,7 @@ protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -74,6 +75,8 @@ private:
     void updateSpacingAndColumns();
     void reloadData();
     void layoutRows();
+    void bindRow(int row, XPKAssetViewCell* cell);
+    void toSpare(XPKAssetViewCell* cell);
     void checkThumbnails();
     void setTitleWithSelectedIndexPaths(const QList<platform::PhotoAsset>& selected);
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -30,6 +31,30 @@ public:
         QImage image(size, QImage::Format_RGB32);
         image.fill(color);
         return write(name, album, jpeg(image), order);
+    }
+
+    // `count` photos of `size` named `<prefix>0000.jpg` and on, oldest first, in the folder itself. They
+    // look like photos to a decoder (gradients and shapes, not one colour) but are one picture encoded
+    // once and written under each name, so a few hundred large ones take a moment to make.
+    QStringList addLargePhotos(const QString& prefix, int count, QSize size, int firstOrder = 0) {
+        QImage image(size, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, size.width(), size.height());
+        gradient.setColorAt(0, QColor(30, 90, 160));
+        gradient.setColorAt(1, QColor(230, 170, 60));
+        painter.fillRect(image.rect(), gradient);
+        for (int i = 0; i < 200; ++i) {
+            painter.setBrush(QColor::fromHsv((i * 37) % 360, 160, 200));
+            painter.drawEllipse(QPoint((i * 7919) % size.width(), (i * 104729) % size.height()), 40 + i % 90,
+                                30 + i % 70);
+        }
+        painter.end();
+        const QByteArray bytes = jpeg(image);
+        QStringList paths;
+        for (int i = 0; i < count; ++i)
+            paths << write(prefix + QStringLiteral("%1.jpg").arg(i, 4, 10, QLatin1Char('0')), {}, bytes,
+                           firstOrder + i);
+        return paths;
     }
 
     // A photo stored lying on its side (wide) whose EXIF orientation 6 turns it upright (tall): the

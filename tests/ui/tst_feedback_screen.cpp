@@ -1,24 +1,34 @@
 // The feedback screen without a network: the 300-character limit and its counter, the empty-text
-// tip, the photo strip's layout for 0 to 3 photos, and the sheet that leads to the picker.
+// tip, the photo strip's layout for 0 to 3 photos, the sheet that leads to the picker, and the order
+// in which a large library's decodes run.
 #include "base/uikit/ShowTipManager.h"
 #include "base/uikit/TipHud.h"
 #include "feedback/FeedbackViewController.h"
 #include "feedback/MessagePhotoMenuItem.h"
 #include "feedback/MessagePhotoView.h"
+#include "feedback/XPKAssetGroupViewController.h"
 #include "feedback/XPKAssetPickerController.h"
+#include "feedback/XPKAssetViewCell.h"
+#include "feedback/XPKAssetViewController.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PhoneWindow.h"
+#include "platform/ui/PhotoLibrary.h"
 #include "support/PhotoFolder.h"
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <algorithm>
+#include <atomic>
 
 using namespace vexlo;
 
@@ -192,6 +202,115 @@ private slots:
         QCOMPARE(picker->maximumNumberOfSelection, 3);
         QCOMPARE(picker->showEmptyGroups, false);
         QCOMPARE(picker, strip->imagePickerController());
+    }
+
+    // A few hundred large photos: a fast scroll through the grid leaves queued only the thumbnails
+    // of the tiles in view, each once; the chosen photos' decodes go ahead of them; the grid's
+    // leftovers go when the picker closes; and a quit leaves nothing queued, so only the decodes
+    // running then are waited for. The peak memory stays bounded throughout.
+    void chosenPhotosGoFirstAndQuitWaitsForNoQueue() {
+        test::PhotoFolder folder;
+        folder.addLargePhotos(QStringLiteral("IMG_"), 300, {3000, 2250});
+        platform::PhotoLibrary* library = platform::PhotoLibrary::defaultLibrary();
+        library->clearCache();
+        const qint64 memoryBefore = test::peakResidentKb(true);
+
+        MessagePhotoView* strip = m_screen->photoView();
+        QTest::mouseClick(strip->addButton(), Qt::LeftButton);
+        QTest::mouseClick(platform::ActionSheet::shownIn(m_window.get())->buttonAt(0), Qt::LeftButton);
+        auto* picker = qobject_cast<XPKAssetPickerController*>(m_screen->presentedViewController());
+        QVERIFY(picker);
+        auto* groups = qobject_cast<XPKAssetGroupViewController*>(picker->topViewController());
+        QVERIFY(groups);
+        QTRY_COMPARE(groups->cells().size(), 1);
+        XPKAssetViewController* grid = groups->openGroup(0);
+        QVERIFY(grid);
+        QTRY_VERIFY(!grid->visibleCells().isEmpty());
+
+        // Only the tiles in view wait, each photo once, after a scroll from the end to the top and
+        // back over the same rows: nothing left behind by a row that scrolled away or was re-bound.
+        const auto tilesInView = [grid] {
+            QStringList paths;
+            for (XPKAssetViewCell* cell : grid->visibleCells()) {
+                for (XPKAssetView* tile : cell->tiles())
+                    paths << tile->asset().path;
+            }
+            return paths;
+        };
+        QScrollBar* scroll = grid->tableView()->verticalScrollBar();
+        const qint64 droppedBefore = library->droppedDecodes();
+        for (int value = scroll->maximum(); value >= 0; value -= 40)
+            scroll->setValue(value);
+        for (int value = 0; value < 800; value += 40)
+            scroll->setValue(value);
+        scroll->setValue(0);
+        QStringList queued = library->queuedPaths();
+        for (const QString& path : std::as_const(queued))
+            QVERIFY2(tilesInView().contains(path), qPrintable(path));
+        QCOMPARE(queued.removeDuplicates(), 0);
+        QVERIFY(library->droppedDecodes() > droppedBefore);
+
+        // Two photos in view chosen, while another screen waits for forty thumbnails: the chosen
+        // photos' decodes are the first to run.
+        auto otherScreen = std::make_unique<QObject>();
+        for (const platform::PhotoAsset& asset : groups->groups().at(0).assets.mid(100, 40))
+            library->requestThumbnail(asset, 200, otherScreen.get(), [](const QImage&) {});
+        XPKAssetViewCell* top = grid->visibleCells().value(0);
+        QVERIFY(top);
+        QTest::mouseClick(top->tiles().at(0)->tapAssetView(), Qt::LeftButton);
+        QTest::mouseClick(top->tiles().at(1)->tapAssetView(), Qt::LeftButton);
+        const QStringList chosen{top->tiles().at(0)->asset().path, top->tiles().at(1)->asset().path};
+        QSignalSpy prepared(m_screen.data(), &FeedbackViewController::photosPrepared);
+        QTest::mouseClick(grid->selectCountButton(), Qt::LeftButton);
+        QVERIFY(m_screen->isPreparingPhotos());
+        queued = library->queuedPaths();
+        const auto firstOther = std::find_if(queued.cbegin(), queued.cend(),
+                                             [&chosen](const QString& path) { return !chosen.contains(path); });
+        QVERIFY2(
+            std::none_of(firstOther, queued.cend(), [&chosen](const QString& path) { return chosen.contains(path); }),
+            qPrintable(queued.join(u' ')));
+        QVERIFY(prepared.wait());
+        QVERIFY(m_screen->submitButton()->isEnabled());
+        QCOMPARE(m_screen->imageArray().size(), 2);
+        QCOMPARE(m_screen->imageArray().first().size(), QSize(427, 320));
+        // The other screen goes, the picker has closed: nothing waits any more.
+        otherScreen.reset();
+        QTRY_VERIFY(library->queuedPaths().isEmpty());
+
+        // Back in the picker, a fast scroll queues the rows in view, forty more photos wait to be
+        // prepared; then the application quits.
+        QTest::mouseClick(strip->items().first(), Qt::LeftButton);
+        QTest::mouseClick(platform::ActionSheet::shownIn(m_window.get())->buttonAt(0), Qt::LeftButton);
+        QCOMPARE(picker->topViewController(), grid);
+        library->clearCache();
+        for (int value = scroll->maximum(); value >= 0; value -= 80)
+            scroll->setValue(value);
+        QObject waiting;
+        for (const platform::PhotoAsset& asset : groups->groups().at(0).assets.mid(0, 40))
+            library->requestImage(asset, &FeedbackViewController::preparedSize, &waiting, [](const QImage&) {});
+        QVERIFY(library->queuedPaths().size() > platform::PhotoLibrary::kThreads);
+        std::atomic<bool> quitting{false};
+        std::atomic<int> startedAfterQuit{0};
+        const auto counter = connect(
+            library, &platform::PhotoLibrary::decodeStarted, library,
+            [&quitting, &startedAfterQuit](const QString&) { startedAfterQuit += quitting ? 1 : 0; },
+            Qt::DirectConnection);
+        const auto quit = connect(qApp, &QCoreApplication::aboutToQuit, this, [&quitting] { quitting = true; });
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        disconnect(quit);
+        QVERIFY(quitting);
+        QVERIFY(library->queuedPaths().isEmpty());
+        QVERIFY(library->pool()->waitForDone(30000));
+        disconnect(counter);
+        // Only a decode a worker had taken just before the quit may still begin.
+        QVERIFY2(startedAfterQuit <= platform::PhotoLibrary::kThreads, qPrintable(QString::number(startedAfterQuit)));
+
+        const qint64 peak = test::peakResidentKb();
+        qInfo("peak resident %lld kB, %lld kB before the picker", peak, memoryBefore);
+        // Two decodes at a time at a fraction of each photo's size, and the bounded thumbnail cache.
+        if (test::kPeakMemoryChecked)
+            QVERIFY2(peak < memoryBefore + 300 * 1024, qPrintable(QStringLiteral("peak resident %1 kB").arg(peak)));
     }
 };
 

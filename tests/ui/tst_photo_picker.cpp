@@ -5,6 +5,7 @@
 // memory.
 #include "base/uikit/ShowTipManager.h"
 #include "base/uikit/TipHud.h"
+#include "feedback/FeedbackViewController.h"
 #include "feedback/XPKAssetGroupViewCell.h"
 #include "feedback/XPKAssetGroupViewController.h"
 #include "feedback/XPKAssetPickerController.h"
@@ -318,11 +319,15 @@ private slots:
         QTest::newRow("wide 960x640 -> 480x320") << "plain" << QSize(960, 640) << QSize(480, 320);
         QTest::newRow("tall 640x960 -> 320x480") << "plain" << QSize(640, 960) << QSize(320, 480);
         QTest::newRow("small 300x200 unchanged") << "plain" << QSize(300, 200) << QSize(300, 200);
+        QTest::newRow("tall and narrow 300x1000 -> 96x320") << "plain" << QSize(300, 1000) << QSize(96, 320);
+        QTest::newRow("wide and low 1000x300 unchanged") << "plain" << QSize(1000, 300) << QSize(1000, 300);
         QTest::newRow("EXIF-rotated: upright and scaled") << "rotated" << QSize(640, 960) << QSize(320, 480);
+        QTest::newRow("EXIF-rotated narrow: the rule reads it upright")
+            << "rotated" << QSize(300, 1000) << QSize(96, 320);
         QTest::newRow("corrupt: unreadable") << "corrupt" << QSize() << QSize(0, 0);
         QTest::newRow("40000x40000 header: over the memory limit") << "huge" << QSize() << QSize(0, 0);
         QTest::newRow("vanished after listing") << "vanished" << QSize(100, 100) << QSize(0, 0);
-        QTest::newRow("tall strip 64x480000: both sides bounded") << "strip" << QSize(64, 480000) << QSize(1, 1280);
+        QTest::newRow("tall strip 64x480000: scaled to nothing") << "strip" << QSize(64, 480000) << QSize(0, 0);
         QTest::newRow("link to a pipe: no photo, no wait") << "pipe" << QSize() << QSize(0, 0);
         QTest::newRow("link to /dev/zero: no photo") << "zero" << QSize() << QSize(0, 0);
     }
@@ -352,10 +357,11 @@ private slots:
         QImage result;
         bool answered = false;
         QObject context;
-        PhotoLibrary::defaultLibrary()->requestImage({path, {}}, 320, &context, [&](const QImage& image) {
-            result = image;
-            answered = true;
-        });
+        PhotoLibrary::defaultLibrary()->requestImage({path, {}}, &FeedbackViewController::preparedSize, &context,
+                                                     [&](const QImage& image) {
+                                                         result = image;
+                                                         answered = true;
+                                                     });
         QTRY_VERIFY(answered);
         QCOMPARE(result.size(), expected);
         if (kind == QLatin1String("rotated")) {

@@ -16,17 +16,14 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/StateButton.h"
 #include "platform/ui/UrlOpener.h"
+#include "support/DesktopApps.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
-#include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -125,49 +122,54 @@ private slots:
         QTRY_VERIFY(!layer);
     }
 
-    // "呼叫" with the desktop's own opener: its exit status decides, and a failure is told.
-    void hotlineCallReportsTheOpenersOutcome_data() {
-        QTest::addColumn<int>("exitCode"); // -1: no opener on the path at all
+    // "呼叫" with the desktop's own applications: whether one opens tel addresses is told at once,
+    // from the desktop's entries, without waiting for any program; the one found gets the number.
+    void hotlineCallTellsAtOnceWhetherAnythingOpensIt_data() {
+        QTest::addColumn<QString>("desktop");
         QTest::addColumn<bool>("tip");
-        QTest::newRow("a handler took the number") << 0 << false;
-        QTest::newRow("no handler for tel") << 3 << true;
-        QTest::newRow("the handler failed") << 4 << true;
-        QTest::newRow("no opener installed") << -1 << true;
+        QTest::newRow("the desktop's default for tel") << "default" << false;
+        QTest::newRow("an entry declaring tel, no default") << "declared" << false;
+        QTest::newRow("no application for tel") << "none" << true;
+        QTest::newRow("the declared association removed") << "removed" << true;
+        QTest::newRow("the default's program is missing") << "missing" << true;
     }
-    void hotlineCallReportsTheOpenersOutcome() {
-        QFETCH(int, exitCode);
+    void hotlineCallTellsAtOnceWhetherAnythingOpensIt() {
+        QFETCH(QString, desktop);
         QFETCH(bool, tip);
-        QTemporaryDir bin;
-        QVERIFY(bin.isValid());
-        if (exitCode >= 0) {
-            QFile opener(bin.filePath(QStringLiteral("xdg-open")));
-            QVERIFY(opener.open(QIODevice::WriteOnly));
-            opener.write(
-                QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > \"${0%/*}/called\"\nexit %1\n").arg(exitCode).toUtf8());
-            opener.close();
-            QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        test::DesktopApps apps;
+        const QString type = QStringLiteral("x-scheme-handler/tel");
+        const QString dialer = apps.addProgram(QStringLiteral("dialer"));
+        if (desktop == u"default") {
+            apps.addEntry(QStringLiteral("dialer.desktop"), {QStringLiteral("Exec=") + dialer + QStringLiteral(" %u")});
+            apps.associate(QStringLiteral("Default Applications"), type, QStringLiteral("dialer.desktop"));
+        } else if (desktop == u"declared" || desktop == u"removed") {
+            apps.addEntry(
+                QStringLiteral("dialer.desktop"),
+                {QStringLiteral("Exec=") + dialer + QStringLiteral(" %u"), QStringLiteral("MimeType=") + type}, true);
+            if (desktop == u"removed")
+                apps.associate(QStringLiteral("Removed Associations"), type, QStringLiteral("dialer.desktop"));
+        } else if (desktop == u"missing") {
+            apps.addEntry(QStringLiteral("dialer.desktop"),
+                          {QStringLiteral("Exec=") + apps.path(QStringLiteral("bin/gone")) + QStringLiteral(" %u")});
+            apps.associate(QStringLiteral("Default Applications"), type, QStringLiteral("dialer.desktop"));
         }
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", bin.path().toLocal8Bit());
-        const auto restore = qScopeGuard([&path] { qputenv("PATH", path); });
 
         QPointer<CallActivityView> layer = CallActivityView::showCallPhoneActivityInView(m_window.get());
         auto* card = qobject_cast<PhoneCallView*>(layer->card());
         QVERIFY(card);
         QTest::mouseClick(card->callPhoneButton, Qt::LeftButton);
-        QTRY_VERIFY(!layer);
-        if (exitCode >= 0) {
-            // The opener creates the file before it writes to it: wait for what it wrote.
-            const auto called = [&bin] {
-                QFile file(bin.filePath(QStringLiteral("called")));
-                return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-            };
-            QTRY_COMPARE(called(), QStringLiteral("tel:") + platform::AppConfig::hotline());
-        }
-        // The opener's end has been handled once its process object is gone.
-        QTRY_VERIFY(qApp->findChildren<QProcess*>().isEmpty());
+        // The outcome needs nothing but the posted answer: no program's end is waited for.
         QVERIFY(test::drainPostedEvents());
+        QVERIFY(!layer);
         QCOMPARE(tipTexts(m_window.get()), tip ? QStringList{PhoneCallView::kCannotCallTip} : QStringList{});
+        if (!tip)
+            QTRY_COMPARE(apps.called(QStringLiteral("dialer")),
+                         QStringList{QStringLiteral("tel:") + platform::AppConfig::hotline()});
+        else
+            QVERIFY(apps.called(QStringLiteral("dialer")).isEmpty());
+        // The stand-in ends before its folder goes.
+        if (!tip)
+            QTRY_VERIFY(apps.ended(QStringLiteral("dialer")));
     }
 
     void reloginCardRemovesTicketAndCallsTarget() {

@@ -1,10 +1,11 @@
 #include "UrlOpener.h"
 
+#include "SchemeHandler.h"
+
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QProcess>
-#include <QStandardPaths>
 
 Q_LOGGING_CATEGORY(lcOpener, "vexlo.platform")
 
@@ -12,8 +13,6 @@ namespace vexlo::platform {
 namespace {
 
 std::function<bool(const QUrl&)> g_handler;
-
-const QString kOpener = QStringLiteral("xdg-open");
 
 void report(UrlOpener::Done done, bool opened) {
     if (!done)
@@ -39,41 +38,27 @@ void UrlOpener::open(const QUrl& url, Done done) {
         report(std::move(done), g_handler(url));
         return;
     }
-    // QDesktopServices counts a started xdg-open as success, even when it then finds no handler for
-    // the scheme (exit status 3 or 4): the opener is run here so that its end decides.
-    const QString program = QStandardPaths::findExecutable(kOpener);
-    if (program.isEmpty()) {
-        qCWarning(lcOpener) << "no" << kOpener << "on this desktop";
+    // QDesktopServices and xdg-open would both tell only by running the opener: xdg-open ends when
+    // the handler does (a browser in the foreground where no desktop environment is detected), and
+    // QDesktopServices counts any started xdg-open as success. The handler is found here instead.
+    const QStringList command = SchemeHandler::commandFor(url);
+    if (command.isEmpty()) {
+        qCWarning(lcOpener) << "nothing on this desktop opens" << url.scheme() << "addresses";
         report(std::move(done), false);
         return;
     }
-    auto* process = new QProcess(QCoreApplication::instance());
-    process->setProgram(program);
-    // One argument, no shell; the scheme check above keeps it from reading as an option.
-    process->setArguments({QString::fromUtf8(url.toEncoded())});
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    auto shared = std::make_shared<Done>(std::move(done));
-    const QString scheme = url.scheme();
-    QObject::connect(process, &QProcess::finished, process,
-                     [process, shared, scheme](int exitCode, QProcess::ExitStatus status) {
-                         const bool opened = status == QProcess::NormalExit && exitCode == 0;
-                         if (!opened)
-                             qCWarning(lcOpener) << "nothing on this desktop opened the" << scheme << "address";
-                         process->deleteLater();
-                         if (*shared)
-                             (*shared)(opened);
-                     });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, shared](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        qCWarning(lcOpener) << "the opener did not start";
-        process->deleteLater();
-        if (*shared)
-            (*shared)(false);
-    });
-    process->start();
+    QProcess process;
+    process.setProgram(command.first());
+    // The address is one argument, no shell; the scheme check above keeps it from reading as an option.
+    process.setArguments(command.mid(1));
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    // Detached: the answer is whether the program started, never when it ends.
+    const bool started = process.startDetached();
+    if (!started)
+        qCWarning(lcOpener) << "the handler of" << url.scheme() << "addresses did not start";
+    report(std::move(done), started);
 }
 
 void UrlOpener::setHandlerForTests(std::function<bool(const QUrl&)> handler) {

@@ -6,17 +6,18 @@
 
 namespace vexlo::platform {
 
-// Opens addresses outside the app: http, https and tel go to the desktop's opener (xdg-open); every
-// other scheme is refused. Whether something took the address is known only when the opener has
-// ended: a started opener is no success.
+// Opens addresses outside the app: http, https and tel go to the desktop's application for their
+// scheme (SchemeHandler), started detached; every other scheme is refused. The outcome is known at
+// once: whether such an application exists and its program started. How long it then runs (a
+// browser open for an hour) has no bearing on it.
 class UrlOpener {
 public:
-    // Later, on the main thread: true when the opener ended with success.
+    // Later, on the main thread: true when a program that handles the address started.
     using Done = std::function<void(bool opened)>;
 
     static bool canOpen(const QUrl& url);
-    // `done` runs later, never from inside this call; a refused scheme or a missing opener gives
-    // false.
+    // `done` runs later, never from inside this call; a refused scheme, no application for the
+    // scheme, or its program failing to start gives false.
     static void open(const QUrl& url, Done done = {});
     // Tests replace the desktop with their own handler (nullptr restores it); its answer is the
     // outcome, reported as the opener's would be.
