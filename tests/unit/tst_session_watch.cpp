@@ -1,5 +1,5 @@
 // SessionWatch against python3-dbusmock's logind and a screen saver, each on a private bus: the
-// state the session is in when the watch starts.
+// state the session is in when the watch starts, and logind's sleep inhibitor around a suspend.
 // The roads back and the relock after them are in e2e/tst_lock_returns.
 #include "platform/core/SessionWatch.h"
 #include "support/FakeFprintd.h"
@@ -74,6 +74,30 @@ class TestSessionWatch : public QObject {
                      .type(),
                  QDBusMessage::ReplyMessage);
     }
+    // logind's inhibitors as it lists them, each as "what who mode".
+    QStringList inhibitors() {
+        const QDBusMessage reply = call(system(), kLogind, kManagerPath, kManager, QStringLiteral("ListInhibitors"));
+        QStringList listed;
+        const QDBusArgument array = reply.arguments().value(0).value<QDBusArgument>();
+        array.beginArray();
+        while (!array.atEnd()) {
+            QString what, who, why, mode;
+            uint uid = 0, pid = 0;
+            array.beginStructure();
+            array >> what >> who >> why >> mode >> uid >> pid;
+            array.endStructure();
+            listed.append(QStringList{what, who, mode}.join(u' '));
+        }
+        array.endArray();
+        return listed;
+    }
+    void prepareForSleep(bool sleeping) {
+        QCOMPARE(call(system(), kLogind, kManagerPath, kMock, QStringLiteral("EmitSignal"),
+                      {kManager, QStringLiteral("PrepareForSleep"), QStringLiteral("b"),
+                       QVariant::fromValue(QVariantList{sleeping})})
+                     .type(),
+                 QDBusMessage::ReplyMessage);
+    }
 
 private slots:
     void initTestCase() {
@@ -131,6 +155,40 @@ private slots:
         setSession({{QStringLiteral("Active"), true}, {QStringLiteral("LockedHint"), false}});
         setScreenSaverActive(false);
         QTRY_VERIFY_WITH_TIMEOUT(!watch.isAway(), kWaitMs);
+    }
+
+    // logind waits for the delay inhibitor before the machine sleeps: it is held until the time away
+    // is stamped (awayChanged), released then, and taken again on resume.
+    void sleepInhibitor() {
+        const QString held = QCoreApplication::applicationName() + QStringLiteral(" delay");
+        {
+            QTRY_VERIFY_WITH_TIMEOUT(inhibitors().isEmpty(), kWaitMs);
+            SessionWatch watch;
+            watch.start();
+            QTRY_VERIFY_WITH_TIMEOUT(watch.holdsSleepInhibitor(), kWaitMs);
+            QCOMPARE(inhibitors(), QStringList{QStringLiteral("sleep ") + held});
+
+            bool heldWhenStamped = false;
+            QStringList listedWhenStamped;
+            connect(&watch, &SessionWatch::awayChanged, this, [&](bool away) {
+                if (!away)
+                    return;
+                heldWhenStamped = watch.holdsSleepInhibitor();
+                listedWhenStamped = inhibitors();
+            });
+            prepareForSleep(true);
+            QTRY_VERIFY_WITH_TIMEOUT(watch.isAway(), kWaitMs);
+            QVERIFY(heldWhenStamped);
+            QCOMPARE(listedWhenStamped.size(), 1);
+            QVERIFY(!watch.holdsSleepInhibitor());
+            QTRY_VERIFY_WITH_TIMEOUT(inhibitors().isEmpty(), kWaitMs);
+
+            prepareForSleep(false);
+            QTRY_VERIFY_WITH_TIMEOUT(!watch.isAway() && watch.holdsSleepInhibitor(), kWaitMs);
+            QCOMPARE(inhibitors(), QStringList{QStringLiteral("sleep ") + held});
+        }
+        // A watch that goes releases it.
+        QTRY_VERIFY_WITH_TIMEOUT(inhibitors().isEmpty(), kWaitMs);
     }
 };
 

@@ -7,9 +7,13 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QEvent>
 #include <QLoggingCategory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vexlo::platform {
 namespace {
@@ -26,6 +30,11 @@ QString str(const char* text) {
 
 SessionWatch::SessionWatch(QObject* parent) : QObject(parent) {}
 
+SessionWatch::~SessionWatch() {
+    if (m_sleepInhibitor >= 0)
+        ::close(m_sleepInhibitor);
+}
+
 SessionWatch* SessionWatch::instance() {
     static SessionWatch* watch = new SessionWatch(QCoreApplication::instance());
     return watch;
@@ -40,6 +49,7 @@ void SessionWatch::start() {
     if (system.isConnected()) {
         system.connect(str(kLogindService), str(kLogindPath), str(kManagerInterface), QStringLiteral("PrepareForSleep"),
                        this, SLOT(prepareForSleep(bool)));
+        takeSleepInhibitor();
         // Our own session: the one named by the environment, else the one logind picks for us.
         QString id = qEnvironmentVariable("XDG_SESSION_ID");
         if (id.isEmpty())
@@ -147,7 +157,12 @@ void SessionWatch::applySessionProperty(const QString& name, const QVariant& val
 }
 
 void SessionWatch::prepareForSleep(bool sleeping) {
+    // The receivers of awayChanged stamp the time now, while logind still waits for us.
     setReasons(Sleeping, sleeping);
+    if (sleeping)
+        releaseSleepInhibitor();
+    else
+        takeSleepInhibitor();
 }
 
 void SessionWatch::sessionLocked() {
@@ -222,6 +237,46 @@ void SessionWatch::setReasons(int reasons, bool on) {
     }
     if (isAway() != wasAway)
         emit awayChanged(isAway());
+}
+
+void SessionWatch::takeSleepInhibitor() {
+    if (m_sleepInhibitor >= 0 || m_inhibitorAsked)
+        return;
+    QDBusConnection system = QDBusConnection::systemBus();
+    if (!(system.connectionCapabilities() & QDBusConnection::UnixFileDescriptorPassing)) {
+        qCInfo(lcSession) << "the system bus passes no file descriptors: no sleep inhibitor";
+        return;
+    }
+    m_inhibitorAsked = true;
+    QDBusMessage call = QDBusMessage::createMethodCall(str(kLogindService), str(kLogindPath), str(kManagerInterface),
+                                                       QStringLiteral("Inhibit"));
+    call << QStringLiteral("sleep") << QCoreApplication::applicationName()
+         << QStringLiteral("Notes the time before the machine sleeps") << QStringLiteral("delay");
+    auto* watcher = new QDBusPendingCallWatcher(system.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+        done->deleteLater();
+        m_inhibitorAsked = false;
+        const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *done;
+        if (reply.isError()) {
+            // Without it the time is stamped when the signal is handled, as late as that may be.
+            qCInfo(lcSession) << "no sleep inhibitor:" << reply.error().name();
+            return;
+        }
+        // Held while going to sleep it would hold the machine up to logind's limit; taken again on resume.
+        if (m_reasons & Sleeping)
+            return;
+        m_sleepInhibitor = ::fcntl(reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 0);
+        if (m_sleepInhibitor >= 0)
+            emit sleepInhibitorChanged(true);
+    });
+}
+
+void SessionWatch::releaseSleepInhibitor() {
+    if (m_sleepInhibitor < 0)
+        return;
+    ::close(m_sleepInhibitor);
+    m_sleepInhibitor = -1;
+    emit sleepInhibitorChanged(false);
 }
 
 } // namespace vexlo::platform

@@ -17,6 +17,9 @@ namespace vexlo::platform {
 // reaching one of our windows; a reported LockedHint holds until it reads false or input arrives.
 // The state is read at start, not only followed from then on.
 //
+// Before the machine sleeps logind waits for our sleep inhibitor (delay mode): awayChanged(true)
+// is emitted, and its receivers stamp the time, before it is released; it is taken again on resume.
+//
 // Everything is asynchronous: signals, and method calls answered through pending-call watchers.
 // A bus or a service that is missing means "not away".
 class SessionWatch : public QObject {
@@ -33,6 +36,7 @@ public:
     // The app's one watch; tests may make their own.
     static SessionWatch* instance();
     explicit SessionWatch(QObject* parent = nullptr);
+    ~SessionWatch() override;
 
     // Connects to the system and session buses (once).
     void start();
@@ -40,13 +44,18 @@ public:
     bool isAway() const { return m_reasons != 0; }
     // The logind session watched, once known (for tests).
     QString sessionPath() const { return m_sessionPath; }
+    // Whether logind's sleep inhibitor is held.
+    bool holdsSleepInhibitor() const { return m_sleepInhibitor >= 0; }
 
 signals:
+    // Receivers act at once (direct connections): before suspend the inhibitor is released only
+    // after they return.
     void awayChanged(bool away);
     // The session's object is known and its signals are watched.
     void sessionFound(const QString& path);
     // The session's state as it was at start has been read (or could not be).
     void sessionStateRead();
+    void sleepInhibitorChanged(bool held);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,11 +79,15 @@ private:
     void askSessionProperty(const QString& name);
     void askScreenSaverActive();
     void applySessionProperty(const QString& name, const QVariant& value);
+    void takeSleepInhibitor();
+    void releaseSleepInhibitor();
 
     bool m_started = false;
     int m_reasons = 0;
     bool m_filtering = false;
     QString m_sessionPath;
+    int m_sleepInhibitor = -1;
+    bool m_inhibitorAsked = false;
 };
 
 } // namespace vexlo::platform
