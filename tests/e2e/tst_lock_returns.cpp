@@ -55,6 +55,7 @@ const QString kScreenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kScreenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 const QString kMockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
 const QString kSessionId = QStringLiteral("c7");
+const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
 
 VXLockViewController* lock() {
     return VXLockViewController::existing();
@@ -184,6 +185,58 @@ class TestLockReturns : public QObject {
         return test::waitUntil([&] { return bus.interface()->isServiceRegistered(name).value(); }, kWaitMs);
     }
 
+    bool startScreenSaver() {
+        return startMock(m_screenSaver, {kScreenSaver, kScreenSaverPath, kScreenSaver}, QDBusConnection::sessionBus(),
+                         kScreenSaver);
+    }
+
+    // One thing the desktop or the user does. Returns once the app has handled what it sent: a
+    // signal arrives before the answer to the call that made it, and is handed on by a posted event.
+    bool step(const QString& what) {
+        const QDBusConnection session = QDBusConnection::sessionBus();
+        bool done = true;
+        if (what == u"lock" || what == u"unlock") {
+            done = call(system(), kLogind, m_sessionPath, kSessionInterface,
+                        what == u"lock" ? QStringLiteral("Lock") : QStringLiteral("Unlock"));
+        } else if (what == u"hint on" || what == u"hint off") {
+            done = call(system(), kLogind, m_sessionPath, kSessionInterface, QStringLiteral("SetLockedHint"),
+                        {what == u"hint on"});
+        } else if (what == u"inactive" || what == u"active") {
+            done = call(
+                system(), kLogind, m_sessionPath, kMockInterface, QStringLiteral("UpdateProperties"),
+                {kSessionInterface, QVariant::fromValue(QVariantMap{{QStringLiteral("Active"), what == u"active"}})});
+        } else if (what == u"saver on" || what == u"saver off") {
+            done = call(session, kScreenSaver, kScreenSaverPath, kMockInterface, QStringLiteral("EmitSignal"),
+                        {kScreenSaver, QStringLiteral("ActiveChanged"), QStringLiteral("b"),
+                         QVariant::fromValue(QVariantList{what == u"saver on"})});
+        } else if (what == u"saver gone") {
+            m_screenSaver.kill();
+            m_screenSaver.waitForFinished();
+            // The bus's answer comes after its word that the name lost its owner.
+            done = test::waitUntil([&] { return !session.interface()->isServiceRegistered(kScreenSaver).value(); });
+        } else if (what == u"minimise") {
+            m_app->window()->showMinimized();
+        } else if (what == u"restore") {
+            m_app->window()->showNormal();
+        } else if (what == u"input") {
+            QTest::keyClick(m_app->window(), Qt::Key_Shift);
+        } else {
+            qWarning() << "no such step" << what;
+            return false;
+        }
+        return done && test::drainPostedEvents();
+    }
+
+    // The desktop as a row found it: session active and unlocked, the screen saver running and off,
+    // the window shown.
+    void desktopBack() {
+        for (const char* what : {"active", "hint off", "unlock", "saver off", "restore"}) {
+            if (QByteArray(what) == "saver off" && m_screenSaver.state() == QProcess::NotRunning)
+                QVERIFY(startScreenSaver());
+            QVERIFY2(step(QString::fromLatin1(what)), what);
+        }
+    }
+
 private slots:
     void initTestCase() {
         if (!qEnvironmentVariableIsSet("VEXLO_IN_KEYRING"))
@@ -203,8 +256,7 @@ private slots:
         const QDBusMessage added = system().call(add);
         QCOMPARE(added.type(), QDBusMessage::ReplyMessage);
         m_sessionPath = added.arguments().value(0).toString();
-        QVERIFY(startMock(m_screenSaver, {kScreenSaver, kScreenSaverPath, kScreenSaver}, QDBusConnection::sessionBus(),
-                          kScreenSaver));
+        QVERIFY(startScreenSaver());
 
         m_fprintd = std::make_unique<test::FakeFprintd>(m_systemBus->address());
         QVERIFY(m_fprintd->start());
@@ -246,7 +298,10 @@ private slots:
         m_fprintd.reset();
     }
 
-    void init() { reset(); }
+    void init() {
+        desktopBack();
+        reset();
+    }
 
     // What is on screen when the app goes away, whether the lock was already up, and the fingerprint.
     void returnAfterTenMinutes_data() {
@@ -393,6 +448,58 @@ private slots:
         QVERIFY(waitFor([&] { return !back.isEmpty(); }));
         QVERIFY(test::drainPostedEvents());
         QCOMPARE(lockOnTop(), locked);
+        QCOMPARE(UserInfoModel::defaultUser()->userPPU(), m_ticket);
+    }
+
+    // Away by one road or several, back by others, as desktops and lockers do it: the app stays
+    // away until the last has ended, then the return after ten minutes locks, and nothing is left
+    // away: the next ten minutes behind a minimised window lock as well.
+    void sessionRoads_data() {
+        QTest::addColumn<QStringList>("away");
+        QTest::addColumn<QStringList>("back");
+        QTest::newRow("Lock, then the session inactive and active again")
+            << QStringList{"lock"} << QStringList{"inactive", "active"};
+        QTest::newRow("Lock, then Unlock") << QStringList{"lock"} << QStringList{"unlock"};
+        QTest::newRow("LockedHint only") << QStringList{"hint on"} << QStringList{"hint off"};
+        QTest::newRow("Lock and the screen saver, the saver ends")
+            << QStringList{"lock", "saver on"} << QStringList{"saver off"};
+        QTest::newRow("LockedHint and the screen saver, both end")
+            << QStringList{"hint on", "saver on"} << QStringList{"saver off", "hint off"};
+        QTest::newRow("minimised and Lock, restored, then input")
+            << QStringList{"minimise", "lock"} << QStringList{"restore", "input"};
+        QTest::newRow("minimised and LockedHint, the hint ends, then restored")
+            << QStringList{"minimise", "hint on"} << QStringList{"hint off", "restore"};
+        QTest::newRow("screen saver gone while active") << QStringList{"saver on"} << QStringList{"saver gone"};
+        QTest::newRow("Lock and the screen saver, the saver gone")
+            << QStringList{"lock", "saver on"} << QStringList{"saver gone"};
+    }
+    void sessionRoads() {
+        QFETCH(QStringList, away);
+        QFETCH(QStringList, back);
+        platform::Defaults::setNumber(QLatin1String(LockRecords::kGesTureSwitchKey), 0);
+        QVERIFY(waitFor([&] { return platform::SessionWatch::instance()->sessionPath() == m_sessionPath; }));
+        for (const QString& what : away)
+            QVERIFY2(step(what), qPrintable(what));
+        QVERIFY(Lifecycle::instance()->isInBackground());
+        m_clock.advance(kAway);
+        QSignalSpy returned(m_app.get(), &AppDelegate::foregroundEntered);
+        for (const QString& what : back) {
+            QVERIFY(Lifecycle::instance()->isInBackground());
+            QVERIFY2(step(what), qPrintable(what));
+        }
+        QVERIFY(waitFor([&] { return !returned.isEmpty(); }));
+        QVERIFY(waitFor([&] { return lockOnTop(); }));
+        draw(kPattern);
+        QVERIFY(waitFor([] { return !lock()->isShown(); }));
+
+        QVERIFY(step(QStringLiteral("minimise")));
+        QVERIFY(Lifecycle::instance()->isInBackground());
+        m_clock.advance(kAway);
+        QVERIFY(step(QStringLiteral("restore")));
+        QVERIFY(!Lifecycle::instance()->isInBackground());
+        QVERIFY(waitFor([&] { return lockOnTop(); }));
+        draw(kPattern);
+        QVERIFY(waitFor([] { return !lock()->isShown(); }));
         QCOMPARE(UserInfoModel::defaultUser()->userPPU(), m_ticket);
     }
 };
