@@ -1,5 +1,6 @@
 #include "home/ManageMoneyViewController.h"
 #include "platform/core/SingleInstance.h"
+#include "platform/ui/Lifecycle.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PhoneWindow.h"
 #include "platform/web/WebView.h"
@@ -234,6 +235,12 @@ int main(int argc, char** argv) {
     }
 
     delegate->didFinishLaunchingWithOptions(launchOptions);
+    if (printMarks) {
+        // Journeys on a real display see when the app took itself for away and back; after the
+        // delegate's own handling (the time stamp, any relock).
+        platform::Lifecycle::observe(platform::Lifecycle::Event::DidEnterBackground, &app, [] { mark("background"); });
+        platform::Lifecycle::observe(platform::Lifecycle::Event::WillEnterForeground, &app, [] { mark("foreground"); });
+    }
     if (!link.isEmpty())
         delegate->openURL(link);
     if (opensPage)

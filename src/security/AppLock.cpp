@@ -10,9 +10,8 @@
 #include "security/VXLockViewController.h"
 #include "shell/TKTabBarController.h"
 
-#include <QPointer>
-
-#include <memory>
+#include <utility>
+#include <vector>
 
 namespace vexlo {
 
@@ -20,6 +19,20 @@ using platform::Biometrics;
 using platform::Defaults;
 
 namespace {
+
+// The one unlock attempt that asks the reader, and what waits for its end.
+bool g_asking = false;
+std::vector<std::function<void()>>& afterAttemptWork() {
+    static std::vector<std::function<void()>> work;
+    return work;
+}
+
+void endAttempt() {
+    g_asking = false;
+    const auto waiting = std::exchange(afterAttemptWork(), {});
+    for (const auto& work : waiting)
+        work();
+}
 
 bool fingerprintSwitchOn() {
     if (!Defaults::contains(QLatin1String(LockRecords::kGesTureSwitchKey)))
@@ -70,7 +83,26 @@ void AppLock::lockDecision() {
     }
 }
 
+bool AppLock::isAsking() {
+    return g_asking;
+}
+
+void AppLock::afterAttempt(std::function<void()> work) {
+    if (!g_asking) {
+        work();
+        return;
+    }
+    afterAttemptWork().push_back(std::move(work));
+}
+
 void AppLock::fingerPrintMethod() {
+    // One attempt at a time: a second one (a return after ten minutes with the prompt still up)
+    // leaves the first its cover, its reader and the flags, and only puts the cover back on top.
+    if (g_asking) {
+        if (FingerprintPromptView* prompt = FingerprintPromptView::current())
+            prompt->raise();
+        return;
+    }
     UserInfoModel* user = UserInfoModel::defaultUser();
     if (!user->ticketKnown() || user->userPPU().isEmpty()) {
         presentLogin();
@@ -83,18 +115,15 @@ void AppLock::fingerPrintMethod() {
         return;
     }
     Defaults::setFlag(QLatin1String(LockRecords::kSystemGesKey), true);
-    // A lock already up stays usable while the reader is asked: should the user leave it meanwhile
-    // (the pattern, or the password login), the attempt's fallback brings no second lock.
+    // A lock already up stays where it is, under the cover: should it be left meanwhile (a login
+    // put on top of everything), the attempt's fallback brings no second lock.
     const bool lockWasUp = VXLockViewController::existing() && VXLockViewController::existing()->isShown();
-    // The prompt covers the window only once the reader waits for a finger.
-    Biometrics* biometrics = Biometrics::instance();
-    auto shown = std::make_shared<QMetaObject::Connection>();
-    *shown = QObject::connect(biometrics, &Biometrics::verifying, biometrics, [shown] {
-        QObject::disconnect(*shown);
-        FingerprintPromptView::showOn(platform::AppWindow::keyWindow(), QString::fromUtf16(kFingerprintReason));
-    });
-    biometrics->evaluate([shown, lockWasUp](Biometrics::Result result) {
-        QObject::disconnect(*shown);
+    // Covered before the reader is asked: finding it, its fingers and claiming it are round trips to
+    // a service that may take its time, and the signed-in window must not show meanwhile. "取消"
+    // works from the start.
+    FingerprintPromptView::showOn(platform::AppWindow::keyWindow(), QString::fromUtf16(kFingerprintReason));
+    g_asking = true;
+    Biometrics::instance()->evaluate([lockWasUp](Biometrics::Result result) {
         FingerprintPromptView::hide();
         switch (result) {
         case Biometrics::Result::Success:
@@ -103,6 +132,7 @@ void AppLock::fingerPrintMethod() {
             // A lock still up from before the finger is unlocked by it too.
             if (VXLockViewController* lock = VXLockViewController::existing(); lock && lock->isShown())
                 lock->dismissViewController();
+            endAttempt();
             return;
         case Biometrics::Result::UserCancel:
             break;
@@ -110,9 +140,9 @@ void AppLock::fingerPrintMethod() {
             Defaults::setFlag(QLatin1String(LockRecords::kSystemGesKey), false);
             break;
         }
-        if (lockWasUp && !VXLockViewController::existing()->isShown())
-            return;
-        gesturePassword();
+        if (!lockWasUp || VXLockViewController::existing()->isShown())
+            gesturePassword();
+        endAttempt();
     });
 }
 

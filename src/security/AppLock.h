@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <functional>
+
 namespace vexlo {
 
 // The lock decisions of the running app: at launch, once the session is loaded, and on every return
@@ -19,6 +21,12 @@ public:
     static void gesturePassword();
     // `backgroundMs`: how long the app was away, on a clock that does not go back.
     static void applicationWillEnterForeground(qint64 backgroundMs);
+
+    // Whether the fingerprint reader is being asked now; the window is covered meanwhile.
+    static bool isAsking();
+    // Runs `work` once the running attempt has ended and whatever it led to is on screen; at once
+    // when none runs.
+    static void afterAttempt(std::function<void()> work);
 
 private:
     static void presentLogin();

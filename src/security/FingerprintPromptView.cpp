@@ -1,6 +1,7 @@
 #include "security/FingerprintPromptView.h"
 
 #include "platform/core/Biometrics.h"
+#include "platform/ui/FocusTrap.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -21,6 +22,8 @@ FingerprintPromptView::FingerprintPromptView(QWidget* window, const QString& rea
     connect(m_cancel, &QPushButton::clicked, this, [] { platform::Biometrics::instance()->cancel(); });
     window->installEventFilter(this);
     layoutContent();
+    // Like every card: nothing under the prompt takes the keys.
+    platform::FocusTrap::install(this);
 }
 
 FingerprintPromptView* FingerprintPromptView::showOn(QWidget* window, const QString& reason) {
@@ -28,8 +31,9 @@ FingerprintPromptView* FingerprintPromptView::showOn(QWidget* window, const QStr
     if (!window)
         return nullptr;
     g_currentPrompt = new FingerprintPromptView(window, reason);
-    g_currentPrompt->show();
+    // On top before it shows, so that it takes the keyboard as it appears.
     g_currentPrompt->raise();
+    g_currentPrompt->show();
     return g_currentPrompt;
 }
 

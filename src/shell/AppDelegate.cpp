@@ -273,6 +273,17 @@ void AppDelegate::deliver(std::function<void()> work) {
         return;
     }
     bringToFront();
+    // While the reader is asked the window is covered (a return may just have started that): what
+    // was asked for opens once the attempt has ended, unlocked or under the lock it fell back to.
+    if (AppLock::isAsking()) {
+        m_pending.append(std::move(work));
+        QPointer<AppDelegate> self(this);
+        AppLock::afterAttempt([self] {
+            if (self)
+                self->deliverPending();
+        });
+        return;
+    }
     work();
 }
 

@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 
 namespace vexlo::test {
+
+bool setWmState(const std::string& display, unsigned long window, bool iconic);
+
 namespace {
 
 constexpr int kDisplayTimeoutMs = 20000;
@@ -88,6 +91,10 @@ void DesktopSession::stopApp() {
     if (m_app)
         readAppOutput();
     m_app.reset();
+}
+
+QString DesktopSession::homePath() const {
+    return m_home ? m_home->path() : QString();
 }
 
 bool DesktopSession::appRunning() const {
@@ -304,6 +311,11 @@ bool DesktopSession::wheel(const QPoint& point, int clicks) {
     return !xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(std::abs(clicks)),
                      QStringLiteral("--delay"), QStringLiteral("30"), button})
                 .isNull();
+}
+
+bool DesktopSession::setMinimized(bool minimized) {
+    const quint64 id = windowId();
+    return id && setWmState(m_display.toStdString(), static_cast<unsigned long>(id), minimized);
 }
 
 QImage DesktopSession::screenshot() {

@@ -44,6 +44,8 @@ public:
     QProcessEnvironment& appEnvironment() { return m_appEnv; }
 
     SandboxProcess& sandbox() { return m_sandbox; }
+    // The app's HOME (its settings under config/), kept from start() to stop().
+    QString homePath() const;
     QString display() const { return m_display; }
     qint64 appPid() const;
     // What the app printed so far (marks on stdout, warnings on stderr).
@@ -71,6 +73,10 @@ public:
     bool key(const QString& names);
     // The wheel: positive clicks scroll down, negative up, with the pointer at `point`.
     bool wheel(const QPoint& point, int clicks);
+
+    // The window iconified (minimised) or restored, as a window manager does it: the app takes the
+    // first as going to the background, the second as coming back.
+    bool setMinimized(bool minimized);
 
     // A picture of the window as the X server has it; null on failure.
     QImage screenshot();

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <utility>
+
 namespace vexlo::test {
 
 namespace {
@@ -51,8 +53,20 @@ QString FakeFprintd::introspect(const QString&) const {
     return {};
 }
 
+void FakeFprintd::releaseHeld() {
+    holdReplies.clear();
+    const QList<QDBusMessage> held = std::exchange(m_held, {});
+    for (const QDBusMessage& message : held)
+        handleMessage(message, m_connection);
+}
+
 bool FakeFprintd::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
     const QString member = message.member();
+    if (holdReplies.contains(member)) {
+        message.setDelayedReply(true);
+        m_held.append(message);
+        return true;
+    }
     calls.append(member);
     auto error = [&](const QString& name) {
         connection.send(message.createErrorReply(kErrorPrefix + name, name));

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QList>
 #include <QProcess>
 #include <QStringList>
 
@@ -41,12 +43,19 @@ public:
     // Reported one per VerifyStart, as "<status>" (done) or "<status>+" (not done, the next one
     // follows); "hold" reports nothing.
     QStringList script;
+    // Methods whose replies wait until releaseHeld(): a service that answers slowly.
+    QStringList holdReplies;
     int claims = 0;
     int releases = 0;
     int verifyStarts = 0;
     int verifyStops = 0;
     bool claimed = false;
     QStringList calls;
+
+    // Calls that came in while their replies were held.
+    int heldCount() const { return int(m_held.size()); }
+    // Answers the held calls now, in order, and holds nothing more.
+    void releaseHeld();
 
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
@@ -58,6 +67,7 @@ signals:
 private:
     void report();
     QDBusConnection m_connection;
+    QList<QDBusMessage> m_held;
 };
 
 } // namespace vexlo::test

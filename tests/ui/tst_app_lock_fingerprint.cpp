@@ -16,6 +16,7 @@
 #include "shell/TKTabBarController.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -66,6 +67,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
     void cleanup() {
+        m_fake->releaseHeld();
         QTRY_VERIFY(!Biometrics::instance()->isEvaluating());
         if (lockShown())
             VXLockViewController::existing()->dismissViewController();
@@ -115,6 +117,69 @@ private slots:
         if (!hasDevice)
             QCOMPARE(m_fake->claims, 0);
         QTRY_COMPARE(m_fake->releases, m_fake->claims);
+    }
+
+    // A second attempt while one runs (a return after ten minutes with the prompt still up) leaves
+    // the first one as it is: its cover, its reader and the switch; the first one's cancel then
+    // falls back to the pattern and gives the reader back.
+    void secondAttemptKeepsTheFirst() {
+        m_fake->holdReplies = QStringList{QStringLiteral("Claim")};
+        m_fake->script = QStringList{QStringLiteral("hold")};
+        AppLock::fingerPrintMethod();
+        QPointer<FingerprintPromptView> prompt = FingerprintPromptView::current();
+        QVERIFY(prompt && prompt->isVisible());
+        QTRY_COMPARE(m_fake->heldCount(), 1);
+        AppLock::fingerPrintMethod();
+        QVERIFY(test::drainPostedEvents());
+        QCOMPARE(Defaults::string(QLatin1String(LockRecords::kSystemGesKey)), QStringLiteral("YES"));
+        QCOMPARE(FingerprintPromptView::current(), prompt.data());
+        QVERIFY(prompt->isVisible());
+        QVERIFY(!lockShown());
+        m_fake->releaseHeld();
+        QTRY_COMPARE(m_fake->verifyStarts, 1);
+        QTest::mouseClick(prompt->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(lockShown() && !Biometrics::instance()->isEvaluating());
+        QCOMPARE(Defaults::string(QLatin1String(LockRecords::kSystemGesKey)), QStringLiteral("YES"));
+        QCOMPARE(m_fake->claims, 1);
+        QTRY_COMPARE(m_fake->releases, 1);
+    }
+
+    // The window is covered before the reader is asked: "取消" while the reader is still being
+    // claimed ends the attempt, and the claim that is granted afterwards is given back.
+    void cancelBeforeTheReaderAnswers() {
+        m_fake->holdReplies = QStringList{QStringLiteral("Claim")};
+        AppLock::fingerPrintMethod();
+        QVERIFY(FingerprintPromptView::current());
+        QTRY_COMPARE(m_fake->heldCount(), 1);
+        QTest::mouseClick(FingerprintPromptView::current()->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(lockShown() && !Biometrics::instance()->isEvaluating());
+        m_fake->releaseHeld();
+        QCOMPARE(m_fake->claims, 1);
+        QTRY_COMPARE(m_fake->releases, 1);
+        QVERIFY(!m_fake->claimed);
+    }
+
+    // The prompt takes the keyboard as every card does: the field that had it loses it, and focus
+    // given to a field under the prompt is taken back.
+    void promptTrapsTheKeyboard() {
+        m_fake->script = QStringList{QStringLiteral("hold")};
+        auto* field = new QLineEdit(m_tabs->view());
+        field->setGeometry(10, 100, 200, 30);
+        field->show();
+        QApplication::setActiveWindow(m_window.get());
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        AppLock::fingerPrintMethod();
+        QVERIFY(FingerprintPromptView::current());
+        QVERIFY(!field->hasFocus());
+        field->setFocus();
+        QVERIFY(!field->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get(),
+                         QStringLiteral("12"));
+        QVERIFY(field->text().isEmpty());
+        Biometrics::instance()->cancel();
+        QTRY_VERIFY(lockShown() && !Biometrics::instance()->isEvaluating());
+        delete field;
     }
 
     void switchOffSkipsTheReader() {

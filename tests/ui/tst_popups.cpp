@@ -14,6 +14,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/ShareClient.h"
 #include "platform/ui/StateButton.h"
 #include "platform/ui/UrlOpener.h"
 #include "support/DesktopApps.h"
@@ -364,6 +365,56 @@ private slots:
         QVERIFY(under->hasFocus() || other->hasFocus());
         delete under;
         delete other;
+    }
+
+    // A popup holds the keyboard only while it is the topmost thing in its window: under a screen
+    // shown above it (a login presented over a picture-code card, the lock over a share sheet) it
+    // neither takes focus back nor gets keys.
+    void popupsUnderAScreenLetGo() {
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        CallActivityView* layer = CallActivityView::showVerificationcodeInView(m_window.get(), filled(Qt::red));
+        QLineEdit* code = layer->verificationCodeView->verificationcodeText;
+        QVERIFY(code->hasFocus());
+        platform::UrlOpener::setHandlerForTests([](const QUrl&) { return true; });
+        bool sheetAnswered = false;
+        platform::ShareClient::presentSheet(m_window.get(), {QStringLiteral("sina")}, {},
+                                            [&](const platform::ShareClient::Response&) { sheetAnswered = true; });
+        QWidget* sheet = platform::ShareClient::currentSheet();
+        QVERIFY(sheet);
+        auto* share = sheet->findChild<QPushButton*>(QStringLiteral("share-sina"));
+        QVERIFY(share);
+        share->setFocus(Qt::TabFocusReason);
+        QVERIFY(share->hasFocus());
+
+        // A screen comes up over both, as the relock's login does.
+        auto* screen = new QWidget(m_window.get());
+        screen->setGeometry(m_window->rect());
+        screen->setAutoFillBackground(true);
+        auto* field = new QLineEdit(screen);
+        field->setGeometry(20, 100, 200, 30);
+        screen->show();
+        screen->raise();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(test::drainPostedEvents());
+        QVERIFY2(platform::ShareClient::currentSheet() == sheet && !sheetAnswered,
+                 "Space reached the share sheet under the screen");
+        field->setFocus(Qt::MouseFocusReason);
+        QVERIFY2(field->hasFocus(), "a popup under the screen took the focus back");
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1391"));
+        QCOMPARE(field->text(), QStringLiteral("1391"));
+        QCOMPARE(code->text(), QString());
+
+        // Once the screen goes, the topmost popup holds the keyboard again.
+        delete screen;
+        code->setFocus(Qt::MouseFocusReason);
+        QVERIFY(!code->hasFocus());
+        QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("share-cancel")), Qt::LeftButton);
+        QVERIFY(sheetAnswered);
+        QVERIFY(test::drainPostedEvents());
+        code->setFocus(Qt::MouseFocusReason);
+        QVERIFY(code->hasFocus());
+        layer->removeFromSuperview();
     }
 
     void pictureCardLayout() {

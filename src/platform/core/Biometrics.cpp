@@ -131,12 +131,22 @@ void Biometrics::checkAvailable(std::function<void(bool)> done, const QObject* c
 void Biometrics::step(const QDBusMessage& call, std::function<void(const QDBusMessage&)> next) {
     auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(call), this);
     const quint64 generation = m_generation;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, generation, next = std::move(next)] {
-        watcher->deleteLater();
-        if (generation != m_generation || !m_running)
-            return;
-        next(watcher->reply());
-    });
+    const bool claim = call.member() == QLatin1String("Claim");
+    const QString device = call.path();
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, watcher, generation, claim, device, next = std::move(next)] {
+                watcher->deleteLater();
+                if (generation != m_generation || !m_running) {
+                    // The attempt ended (cancelled) while the reader was being claimed: a claim
+                    // granted now is given straight back, or the reader stays taken.
+                    if (claim && watcher->reply().type() == QDBusMessage::ReplyMessage)
+                        bus().asyncCall(QDBusMessage::createMethodCall(QString::fromLatin1(kService), device,
+                                                                       QString::fromLatin1(kDeviceInterface),
+                                                                       QStringLiteral("Release")));
+                    return;
+                }
+                next(watcher->reply());
+            });
 }
 
 void Biometrics::onDevice(const QDBusMessage& reply) {

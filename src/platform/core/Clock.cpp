@@ -2,7 +2,10 @@
 
 #include "Timer.h"
 
+#include <vexlo/Settings.h>
+
 #include <QDateTime>
+#include <QFile>
 
 #include <algorithm>
 
@@ -12,6 +15,23 @@ namespace vexlo::platform {
 namespace {
 SystemClock g_system;
 Clock* g_clock = &g_system;
+
+// Where the build allows test overrides: milliseconds a journey on a real display adds to the time
+// since boot (the number in the file named by VEXLO_CLOCK_SHIFT_FILE), to be away ten minutes at once.
+// Read afresh each time; only ever a step forward.
+qint64 testShiftMs() {
+    if constexpr (!settings::kAllowSandboxOverrides)
+        return 0;
+    const QString path = qEnvironmentVariable("VEXLO_CLOCK_SHIFT_FILE");
+    if (path.isEmpty())
+        return 0;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    bool ok = false;
+    const qint64 shift = file.read(32).trimmed().toLongLong(&ok);
+    return ok && shift > 0 ? shift : 0;
+}
 } // namespace
 
 Clock& Clock::current() {
@@ -29,7 +49,7 @@ qint64 SystemClock::nowMs() const {
 qint64 SystemClock::sinceBootMs() const {
     timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);
-    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000 + testShiftMs();
 }
 
 void ManualClock::schedule(Timer* timer, qint64 dueMs) {

@@ -45,14 +45,39 @@ bool FocusTrap::inside(const QWidget* widget) const {
     return widget && m_layer && (widget == m_layer || m_layer->isAncestorOf(widget));
 }
 
+bool FocusTrap::covered() const {
+    // Children are stacked in list order: anything after the layer, or after one of its ancestors,
+    // that is shown, takes touches and spans the whole layer lies over it (a screen presented above,
+    // another popup). Tips let touches through; a small loading box leaves the popup in use.
+    const QWidget* widget = m_layer;
+    QRect area = widget->rect();
+    while (!widget->isWindow() && widget->parentWidget()) {
+        const QWidget* parent = widget->parentWidget();
+        area = area.translated(widget->pos()) & parent->rect();
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(widget) + 1; i < siblings.size(); ++i) {
+            const QObject* sibling = siblings.at(i);
+            if (!sibling->isWidgetType())
+                continue;
+            const auto* above = static_cast<const QWidget*>(sibling);
+            if (!above->isWindow() && above->isVisible() && !above->testAttribute(Qt::WA_TransparentForMouseEvents) &&
+                above->geometry().contains(area))
+                return true;
+        }
+        widget = parent;
+    }
+    return false;
+}
+
 bool FocusTrap::holds(const QWidget* window) const {
     if (!m_layer || !m_layer->isVisible() || !window || m_layer->window() != window)
         return false;
-    // The layer shown last in that window holds its focus.
+    // The layer shown last in that window holds its focus, as long as nothing lies over it.
     const QList<QPointer<FocusTrap>>& order = shownOrder();
     for (auto it = order.crbegin(); it != order.crend(); ++it) {
         const FocusTrap* trap = *it;
-        if (trap && trap->m_layer && trap->m_layer->isVisible() && trap->m_layer->window() == window)
+        if (trap && trap->m_layer && trap->m_layer->isVisible() && trap->m_layer->window() == window &&
+            !trap->covered())
             return trap == this;
     }
     return false;
@@ -60,10 +85,28 @@ bool FocusTrap::holds(const QWidget* window) const {
 
 bool FocusTrap::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
-    if (type != QEvent::Show && type != QEvent::FocusIn && type != QEvent::KeyPress)
+    const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride ||
+                     type == QEvent::InputMethod;
+    if (type != QEvent::Show && type != QEvent::FocusIn && !key)
         return false;
     if (!m_layer)
         return false;
+    // Under something that came over it the layer gets no keys, and focus left in it leaves, so
+    // nothing typed for the screen on top lands in a popup nobody sees. Key events never reach a
+    // widget being torn down, so `watched` may be read as a widget here.
+    if (key || type == QEvent::FocusIn) {
+        QWidget* focused = QApplication::focusWidget();
+        const QWidget* target = nullptr;
+        if (type == QEvent::FocusIn)
+            target = focused && watched == focused ? focused : nullptr;
+        else if (watched->isWidgetType())
+            target = static_cast<const QWidget*>(watched);
+        if (target && inside(target) && m_layer->isVisible() && covered()) {
+            if (focused && inside(focused))
+                focused->clearFocus();
+            return true;
+        }
+    }
     if (eventIsFor(event, QEvent::Show, watched, m_layer.data())) {
         shownOrder().removeAll(this);
         shownOrder().append(this);
@@ -87,15 +130,17 @@ bool FocusTrap::eventFilter(QObject* watched, QEvent* event) {
         takeFocusBack(focused);
         return true;
     }
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+    if (type != QEvent::KeyPress)
         return false;
-    if (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
+    const auto* press = static_cast<QKeyEvent*>(event);
+    if (press->key() != Qt::Key_Tab && press->key() != Qt::Key_Backtab)
+        return false;
+    if (press->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
         return false;
     QWidget* window = focused ? focused->window() : QApplication::activeWindow();
     if (!holds(window))
         return false;
-    cycle(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+    cycle(press->key() == Qt::Key_Tab && !(press->modifiers() & Qt::ShiftModifier));
     return true;
 }
 
