@@ -7,7 +7,6 @@
 #include "base/uikit/KZExtension.h"
 #include "base/uikit/ShowTipManager.h"
 #include "platform/core/MainQueue.h"
-#include "platform/core/SecureStore.h"
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/FilterEvents.h"
 #include "platform/ui/NavigationController.h"
@@ -19,7 +18,6 @@
 
 #include <QEvent>
 #include <QMouseEvent>
-#include <algorithm>
 
 namespace vexlo {
 
@@ -152,36 +150,65 @@ void VXLockViewController::rebuild() {
         setPrompt(QString(), promptColor());
         if (lockView)
             lockView->setHeld(true);
-        const QStringList keys = LockRecords::keys();
-        const bool loading = std::any_of(keys.begin(), keys.end(), [](const QString& key) {
-            const auto state = platform::SecureStore::state(key);
-            return state == platform::SecureStore::State::NotLoaded || state == platform::SecureStore::State::Loading;
-        });
-        if (loading)
-            LockRecords::load([this] { applyVerifyState(); }, this);
-        else
+        // A key that could not be read is read again before anything is decided on it.
+        if (LockRecords::loaded())
             applyVerifyState();
+        else
+            LockRecords::load([this] { applyVerifyState(); }, this);
     } else {
-        LockRecords::remove();
         confirueSetingView();
         setPrompt(kSettingPrompt, promptColor());
+        if (LockRecords::record() == LockRecords::Record::Unknown) {
+            if (lockView)
+                lockView->setHeld(true);
+            LockRecords::load([this] { applySettingState(); }, this);
+        } else {
+            applySettingState();
+        }
     }
     layoutContent();
+}
+
+void VXLockViewController::applySettingState() {
+    if (!isShown() || m_showingVerify)
+        return;
+    switch (LockRecords::record()) {
+    case LockRecords::Record::Present:
+        LockRecords::remove();
+        break;
+    case LockRecords::Record::Absent:
+        break;
+    case LockRecords::Record::Unknown:
+        // A record that cannot be read is neither replaced nor removed: whoever is at the machine
+        // would set a pattern of their own, signed in. The login keeps the ticket for the next launch.
+        leaveToLogin();
+        return;
+    }
+    if (lockView)
+        lockView->setHeld(false);
+}
+
+void VXLockViewController::leaveToLogin() {
+    platform::MainQueue::post(
+        [this] {
+            if (isShown())
+                bottomTap();
+        },
+        this);
 }
 
 void VXLockViewController::applyVerifyState() {
     if (!isShown() || !m_showingVerify)
         return;
+    // No readable record or count (none stored, or a keyring that cannot be read) is never an
+    // unlocked state: the way on is the password login, which keeps a ticket it was not asked to end.
+    if (!LockRecords::loaded() || LockRecords::record() != LockRecords::Record::Present) {
+        leaveToLogin();
+        return;
+    }
     const int left = LockRecords::attemptsLeft();
-    // No readable record (none stored, or a keyring that cannot be read) is never an unlocked state:
-    // the way on is the password login.
-    if (LockRecords::record() != LockRecords::Record::Present || left <= 0) {
-        platform::MainQueue::post(
-            [this] {
-                if (isShown() && m_showingVerify)
-                    bottomTap();
-            },
-            this);
+    if (left <= 0) {
+        leaveToLogin();
         return;
     }
     if (left < LockRecords::kMaxAttempts)

@@ -78,6 +78,9 @@ private:
     void setPrompt(const QString& text, const QColor& color);
     void relogin();
     void applyVerifyState();
+    void applySettingState();
+    // The password login, posted: never from inside a showing.
+    void leaveToLogin();
 
     bool m_isSettingPassword = true;
     bool m_showingVerify = false;
