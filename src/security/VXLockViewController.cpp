@@ -207,8 +207,9 @@ void VXLockViewController::applyVerifyState() {
         return;
     }
     const int left = LockRecords::attemptsLeft();
+    // Five wrong drawings stored, the session's end not finished (the process ended meanwhile).
     if (left <= 0) {
-        leaveToLogin();
+        relogin();
         return;
     }
     if (left < LockRecords::kMaxAttempts)
@@ -324,20 +325,59 @@ void VXLockViewController::setPassWordNotice(const QString& notice) {
     } else if (notice == VXLockView::kUnlockFailedNotice) {
         setPrompt(notice, errorColor());
         const int failures = LockRecords::failures() + 1;
-        LockRecords::setFailures(failures);
         const int left = LockRecords::kMaxAttempts - failures;
         if (left > 0)
             setPrompt(kAttemptsLeftPrompt.arg(left), errorColor());
-        else
-            relogin();
+        // The next drawing is taken once the keyring holds the count, so that neither a closed window
+        // nor an ended process gives an attempt back.
+        const QPointer<VXLockView> grid = lockView;
+        if (grid)
+            grid->setHeld(true);
+        QPointer<VXLockViewController> self(this);
+        LockRecords::setFailures(failures, [self, grid, left](bool) {
+            // A showing since then has read the count afresh.
+            if (!self || !grid || grid != self->lockView || !self->m_showingVerify)
+                return;
+            if (left > 0)
+                grid->setHeld(false);
+            else
+                self->relogin();
+        });
     }
 }
 
 void VXLockViewController::relogin() {
-    // The session ends here: the pattern record, the ticket and every cookie of both stores go.
-    LockRecords::remove();
-    LockRecords::resetFailures();
-    UserInfoModel::clearUserLoginInfoPPUAndCookie();
+    if (lockView)
+        lockView->setHeld(true);
+    // The session ends here: the ticket (and every cookie of both stores), the pattern record and the
+    // count go, one after the other, each once the keyring has let the one before go. A process ended
+    // in between, or a removal the keyring refused, never leaves a ticket without its record; a count
+    // still stored ends the session again at the next showing.
+    QPointer<VXLockViewController> self(this);
+    const auto card = [self] {
+        if (self)
+            self->showReloginCard();
+    };
+    UserInfoModel::clearUserLoginInfoPPUAndCookie([card](bool ticketGone) {
+        if (!ticketGone) {
+            card();
+            return;
+        }
+        LockRecords::remove([card](bool recordGone) {
+            if (!recordGone) {
+                card();
+                return;
+            }
+            LockRecords::resetFailures([card](bool) { card(); });
+        });
+    });
+}
+
+void VXLockViewController::showReloginCard() {
+    if (!isShown() || !m_showingVerify)
+        return;
+    if (CallActivityView* shown = view()->findChild<CallActivityView*>(); shown && shown->isVisible())
+        return;
     if (lockView)
         lockView->setHeld(true);
     QPointer<VXLockViewController> self(this);

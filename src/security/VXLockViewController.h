@@ -77,6 +77,7 @@ private:
     void layoutContent();
     void setPrompt(const QString& text, const QColor& color);
     void relogin();
+    void showReloginCard();
     void applyVerifyState();
     void applySettingState();
     // The password login, posted: never from inside a showing.
