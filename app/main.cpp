@@ -161,6 +161,7 @@ int main(int argc, char** argv) {
     }
 
     auto delegate = std::make_unique<AppDelegate>();
+    AppDelegate::quitWhenLastWindowClosed();
     bool ready = false;
     auto contentReady = [&](const char* name) {
         if (ready)

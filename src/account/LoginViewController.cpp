@@ -8,6 +8,7 @@
 #include "account/PopupCard.h"
 #include "account/RegisterViewController.h"
 #include "base/models/KZExtensionString.h"
+#include "base/session/LockRecords.h"
 #include "base/session/UserInfoModel.h"
 #include "base/uikit/KZExtension.h"
 #include "base/uikit/ShowTipManager.h"
@@ -114,8 +115,12 @@ void LoginViewController::viewDidLoad() {
 
 void LoginViewController::viewWillAppear(bool animated) {
     LoginBaseViewController::viewWillAppear(animated);
-    // Showing the login screen always leaves the app logged out.
-    UserInfoModel::clearUserLoginInfoPPUAndCookie();
+    // Showing the login screen always leaves the app logged out. When it is shown because the gesture
+    // records could not be read, the keyring keeps the ticket: the next launch that reads them locks.
+    if (LockRecords::unreadable())
+        UserInfoModel::setAsideUserLoginInfoPPUAndCookie();
+    else
+        UserInfoModel::clearUserLoginInfoPPUAndCookie();
 }
 
 void LoginViewController::confirgureSubView() {

@@ -7,7 +7,6 @@
 #include "base/uikit/KZExtension.h"
 #include "base/uikit/ShowTipManager.h"
 #include "platform/core/MainQueue.h"
-#include "platform/core/SecureStore.h"
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/FilterEvents.h"
 #include "platform/ui/NavigationController.h"
@@ -19,7 +18,6 @@
 
 #include <QEvent>
 #include <QMouseEvent>
-#include <algorithm>
 
 namespace vexlo {
 
@@ -152,36 +150,66 @@ void VXLockViewController::rebuild() {
         setPrompt(QString(), promptColor());
         if (lockView)
             lockView->setHeld(true);
-        const QStringList keys = LockRecords::keys();
-        const bool loading = std::any_of(keys.begin(), keys.end(), [](const QString& key) {
-            const auto state = platform::SecureStore::state(key);
-            return state == platform::SecureStore::State::NotLoaded || state == platform::SecureStore::State::Loading;
-        });
-        if (loading)
-            LockRecords::load([this] { applyVerifyState(); }, this);
-        else
+        // A key that could not be read is read again before anything is decided on it.
+        if (LockRecords::loaded())
             applyVerifyState();
+        else
+            LockRecords::load([this] { applyVerifyState(); }, this);
     } else {
-        LockRecords::remove();
         confirueSetingView();
         setPrompt(kSettingPrompt, promptColor());
+        if (LockRecords::record() == LockRecords::Record::Unknown) {
+            if (lockView)
+                lockView->setHeld(true);
+            LockRecords::load([this] { applySettingState(); }, this);
+        } else {
+            applySettingState();
+        }
     }
     layoutContent();
+}
+
+void VXLockViewController::applySettingState() {
+    if (!isShown() || m_showingVerify)
+        return;
+    switch (LockRecords::record()) {
+    case LockRecords::Record::Present:
+        LockRecords::remove();
+        break;
+    case LockRecords::Record::Absent:
+        break;
+    case LockRecords::Record::Unknown:
+        // A record that cannot be read is neither replaced nor removed: whoever is at the machine
+        // would set a pattern of their own, signed in. The login keeps the ticket for the next launch.
+        leaveToLogin();
+        return;
+    }
+    if (lockView)
+        lockView->setHeld(false);
+}
+
+void VXLockViewController::leaveToLogin() {
+    platform::MainQueue::post(
+        [this] {
+            if (isShown())
+                bottomTap();
+        },
+        this);
 }
 
 void VXLockViewController::applyVerifyState() {
     if (!isShown() || !m_showingVerify)
         return;
+    // No readable record or count (none stored, or a keyring that cannot be read) is never an
+    // unlocked state: the way on is the password login, which keeps a ticket it was not asked to end.
+    if (!LockRecords::loaded() || LockRecords::record() != LockRecords::Record::Present) {
+        leaveToLogin();
+        return;
+    }
     const int left = LockRecords::attemptsLeft();
-    // No readable record (none stored, or a keyring that cannot be read) is never an unlocked state:
-    // the way on is the password login.
-    if (LockRecords::record() != LockRecords::Record::Present || left <= 0) {
-        platform::MainQueue::post(
-            [this] {
-                if (isShown() && m_showingVerify)
-                    bottomTap();
-            },
-            this);
+    // Five wrong drawings stored, the session's end not finished (the process ended meanwhile).
+    if (left <= 0) {
+        relogin();
         return;
     }
     if (left < LockRecords::kMaxAttempts)
@@ -297,20 +325,59 @@ void VXLockViewController::setPassWordNotice(const QString& notice) {
     } else if (notice == VXLockView::kUnlockFailedNotice) {
         setPrompt(notice, errorColor());
         const int failures = LockRecords::failures() + 1;
-        LockRecords::setFailures(failures);
         const int left = LockRecords::kMaxAttempts - failures;
         if (left > 0)
             setPrompt(kAttemptsLeftPrompt.arg(left), errorColor());
-        else
-            relogin();
+        // The next drawing is taken once the keyring holds the count, so that neither a closed window
+        // nor an ended process gives an attempt back.
+        const QPointer<VXLockView> grid = lockView;
+        if (grid)
+            grid->setHeld(true);
+        QPointer<VXLockViewController> self(this);
+        LockRecords::setFailures(failures, [self, grid, left](bool) {
+            // A showing since then has read the count afresh.
+            if (!self || !grid || grid != self->lockView || !self->m_showingVerify)
+                return;
+            if (left > 0)
+                grid->setHeld(false);
+            else
+                self->relogin();
+        });
     }
 }
 
 void VXLockViewController::relogin() {
-    // The session ends here: the pattern record, the ticket and every cookie of both stores go.
-    LockRecords::remove();
-    LockRecords::resetFailures();
-    UserInfoModel::clearUserLoginInfoPPUAndCookie();
+    if (lockView)
+        lockView->setHeld(true);
+    // The session ends here: the ticket (and every cookie of both stores), the pattern record and the
+    // count go, one after the other, each once the keyring has let the one before go. A process ended
+    // in between, or a removal the keyring refused, never leaves a ticket without its record; a count
+    // still stored ends the session again at the next showing.
+    QPointer<VXLockViewController> self(this);
+    const auto card = [self] {
+        if (self)
+            self->showReloginCard();
+    };
+    UserInfoModel::clearUserLoginInfoPPUAndCookie([card](bool ticketGone) {
+        if (!ticketGone) {
+            card();
+            return;
+        }
+        LockRecords::remove([card](bool recordGone) {
+            if (!recordGone) {
+                card();
+                return;
+            }
+            LockRecords::resetFailures([card](bool) { card(); });
+        });
+    });
+}
+
+void VXLockViewController::showReloginCard() {
+    if (!isShown() || !m_showingVerify)
+        return;
+    if (CallActivityView* shown = view()->findChild<CallActivityView*>(); shown && shown->isVisible())
+        return;
     if (lockView)
         lockView->setHeld(true);
     QPointer<VXLockViewController> self(this);

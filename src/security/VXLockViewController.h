@@ -77,7 +77,11 @@ private:
     void layoutContent();
     void setPrompt(const QString& text, const QColor& color);
     void relogin();
+    void showReloginCard();
     void applyVerifyState();
+    void applySettingState();
+    // The password login, posted: never from inside a showing.
+    void leaveToLogin();
 
     bool m_isSettingPassword = true;
     bool m_showingVerify = false;

@@ -17,6 +17,7 @@
 #include "platform/core/MainQueue.h"
 #include "platform/core/NetworkAccess.h"
 #include "platform/core/PushClient.h"
+#include "platform/core/SecureStore.h"
 #include "platform/ui/Lifecycle.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PhoneWindow.h"
@@ -28,6 +29,7 @@
 #include "share/ShareManager.h"
 #include "web/WebViewController.h"
 
+#include <QGuiApplication>
 #include <QJsonValue>
 #include <QLoggingCategory>
 
@@ -67,6 +69,15 @@ AppDelegate::~AppDelegate() {
 
 AppDelegate* AppDelegate::instance() {
     return g_instance;
+}
+
+void AppDelegate::quitWhenLastWindowClosed() {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    app->setQuitOnLastWindowClosed(false);
+    QObject::connect(app, &QGuiApplication::lastWindowClosed, app,
+                     [app] { platform::SecureStore::whenWritten([] { QCoreApplication::quit(); }, app); });
 }
 
 WelcomeViewController* AppDelegate::welcome() const {

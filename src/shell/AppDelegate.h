@@ -36,6 +36,9 @@ public:
 
     // The running application's delegate (the last one made), or nothing.
     static AppDelegate* instance();
+    // The run ends when its last window closes, once the keyring has answered every write and
+    // removal on their way (a wrong drawing's count, an ended session): nothing stored is lost.
+    static void quitWhenLastWindowClosed();
 
     bool didFinishLaunchingWithOptions(const QVariantMap& launchOptions);
     void applicationDidEnterBackground();

@@ -114,6 +114,22 @@ class TestSecureStoreLocked : public QObject {
         return {int(unlocked.size()), int(locked.size())};
     }
 
+    QDBusObjectPath openPlainSession() {
+        const QDBusMessage opened = secrets(kSecretsPath, kServiceInterface, QStringLiteral("OpenSession"),
+                                            {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
+        return opened.arguments().value(1).value<QDBusObjectPath>();
+    }
+
+    // The keyring's own master-password call.
+    void unlock(const QString& collection) {
+        const Secret master{openPlainSession(), {}, kKeyringPassword, QStringLiteral("text/plain")};
+        const QDBusMessage unlocked =
+            secrets(kSecretsPath, QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
+                    QStringLiteral("UnlockWithMasterPassword"),
+                    {QVariant::fromValue(QDBusObjectPath(collection)), QVariant::fromValue(master)});
+        QVERIFY2(unlocked.type() == QDBusMessage::ReplyMessage, qPrintable(unlocked.errorMessage()));
+    }
+
     void launch() {
         if (VXLockViewController* lock = VXLockViewController::existing(); lock && lock->isShown())
             lock->dismissViewController();
@@ -233,6 +249,60 @@ private slots:
         QCOMPARE(UserInfoModel::defaultUser()->userPPU(), m_ticket);
         QCOMPARE(LockRecords::record(), LockRecords::Record::Present);
         VXLockViewController* lock = VXLockViewController::existing();
+        QTRY_VERIFY_WITH_TIMEOUT(lock && lock->isShown() && !lock->isSettingPassword(), kWaitMs);
+    }
+
+    // Lockedness is asked of the entry itself: the record kept in a locked collection that is not
+    // the default one, the ticket readable in the default one. The launch knows no record, so it
+    // neither asks for a new pattern nor removes the ticket; unlocked again, the lock comes back.
+    void recordInAnotherLockedCollection() {
+        QVERIFY(!collectionLocked());
+        const QString first = m_collection;
+        const Secret master{openPlainSession(), {}, kKeyringPassword, QStringLiteral("text/plain")};
+        const QDBusMessage created =
+            secrets(kSecretsPath, QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
+                    QStringLiteral("CreateWithMasterPassword"),
+                    {QVariant::fromValue(QVariantMap{
+                         {QStringLiteral("org.freedesktop.Secret.Collection.Label"), QStringLiteral("second")}}),
+                     QVariant::fromValue(master)});
+        QVERIFY2(created.type() == QDBusMessage::ReplyMessage, qPrintable(created.errorMessage()));
+        const QDBusObjectPath second = created.arguments().value(0).value<QDBusObjectPath>();
+        // The ticket moves to the new default collection; the record stays in the first.
+        bool removed = false;
+        UserInfoModel::defaultUser()->removeUserPPU([&](bool ok) { removed = ok; });
+        QTRY_VERIFY_WITH_TIMEOUT(removed, kWaitMs);
+        QCOMPARE(secrets(kSecretsPath, kServiceInterface, QStringLiteral("SetAlias"),
+                         {QStringLiteral("default"), QVariant::fromValue(second)})
+                     .type(),
+                 QDBusMessage::ReplyMessage);
+        bool written = false;
+        UserInfoModel::defaultUser()->setUserPPU(m_ticket, [&](bool ok) { written = ok; });
+        QTRY_VERIFY_WITH_TIMEOUT(written, kWaitMs);
+        QCOMPARE(secrets(kSecretsPath, kServiceInterface, QStringLiteral("Lock"),
+                         {QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(first)})})
+                     .type(),
+                 QDBusMessage::ReplyMessage);
+        QVERIFY(collectionLocked());
+        QCOMPARE(itemsOf(LockRecords::recordKey()), std::make_pair(0, 1));
+        QCOMPARE(itemsOf(QStringLiteral("ppu")), std::make_pair(1, 0));
+
+        launch();
+        QCOMPARE(UserInfoModel::defaultUser()->ticketKnown(), false); // set aside by the login screen
+        QCOMPARE(LockRecords::record(), LockRecords::Record::Unknown);
+        auto* navigation = qobject_cast<platform::NavigationController*>(topPresented());
+        QVERIFY(navigation && qobject_cast<LoginViewController*>(navigation->topViewController()));
+        VXLockViewController* lock = VXLockViewController::existing();
+        QVERIFY(!lock || !lock->isShown());
+        QVERIFY(test::drainPostedEvents());
+        QCOMPARE(itemsOf(QStringLiteral("ppu")), std::make_pair(1, 0));
+        QCOMPARE(itemsOf(LockRecords::recordKey()), std::make_pair(0, 1));
+
+        unlock(first);
+        launch();
+        // Still signed in (the launch's check may already have replaced the ticket by a fresh one).
+        QVERIFY(!UserInfoModel::defaultUser()->userPPU().isEmpty());
+        QCOMPARE(LockRecords::record(), LockRecords::Record::Present);
+        lock = VXLockViewController::existing();
         QTRY_VERIFY_WITH_TIMEOUT(lock && lock->isShown() && !lock->isSettingPassword(), kWaitMs);
     }
 };

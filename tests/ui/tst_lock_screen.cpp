@@ -143,11 +143,12 @@ private slots:
             draw(lock()->lockView, "4210");
             QCOMPARE(prompt(), VXLockViewController::kAttemptsLeftPrompt.arg(left));
             m_clock.advance(VXLockView::kErrorDisplayMs);
+            QTRY_VERIFY(lock()->lockView->acceptsTouches()); // once the count is stored
         }
         draw(lock()->lockView, ""); // a tap on no point counts too
         QCOMPARE(prompt(), VXLockView::kUnlockFailedNotice);
+        QTRY_VERIFY(lock()->view()->findChild<CallActivityView*>());
         auto* layer = lock()->view()->findChild<CallActivityView*>();
-        QVERIFY(layer);
         auto* card = qobject_cast<ReLoginView*>(layer->card());
         QVERIFY(card && card->reloginButton);
         // The session is over: no ticket, no record, in memory and in the keyring.
@@ -168,6 +169,7 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             draw(lock()->lockView, "048");
             m_clock.advance(VXLockView::kErrorDisplayMs);
+            QTRY_VERIFY(lock()->lockView->acceptsTouches()); // once the count is stored
         }
         QTRY_COMPARE(SecureStore::memoryBackendValue(LockRecords::failuresKey()).value_or(QString()), "3");
         lock()->dismissViewController();
@@ -178,8 +180,27 @@ private slots:
         draw(lock()->lockView, "048");
         m_clock.advance(VXLockView::kErrorDisplayMs);
         QCOMPARE(prompt(), VXLockViewController::kAttemptsLeftPrompt.arg(1));
+        QTRY_VERIFY(lock()->lockView->acceptsTouches());
         draw(lock()->lockView, "048");
-        QVERIFY(lock()->view()->findChild<CallActivityView*>());
+        QTRY_VERIFY(lock()->view()->findChild<CallActivityView*>());
+    }
+
+    // A wrong drawing's count is in the keyring before the next drawing is taken; the screen stays
+    // as it is meanwhile. The fifth ends the session only once each removal before it is answered.
+    void nextDrawingWaitsForTheCount() {
+        storeRecord(QStringLiteral("0124"));
+        QVERIFY(VXLockViewController::presentAbove(m_tabs, false, false));
+        QTRY_VERIFY(lock()->lockView->acceptsTouches());
+        SecureStore::setMemoryBackendLate(true);
+        draw(lock()->lockView, "048");
+        m_clock.advance(VXLockView::kErrorDisplayMs);
+        QVERIFY(test::drainPostedEvents());
+        QVERIFY(!lock()->lockView->acceptsTouches());
+        QVERIFY(!SecureStore::memoryBackendValue(LockRecords::failuresKey()));
+        SecureStore::answerMemoryBackend();
+        QTRY_VERIFY(lock()->lockView->acceptsTouches());
+        QCOMPARE(SecureStore::memoryBackendValue(LockRecords::failuresKey()).value_or(QString()), "1");
+        SecureStore::setMemoryBackendLate(false);
     }
 
     void rightPatternResetsAttempts() {
@@ -188,6 +209,7 @@ private slots:
         QTRY_VERIFY(lock()->lockView->acceptsTouches()); // the records are read first
         draw(lock()->lockView, "048");
         m_clock.advance(VXLockView::kErrorDisplayMs);
+        QTRY_VERIFY(lock()->lockView->acceptsTouches()); // once the count is stored
         draw(lock()->lockView, "0124");
         QVERIFY(!lock()->isShown());
         QCOMPARE(LockRecords::failures(), 0);

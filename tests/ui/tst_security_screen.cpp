@@ -180,7 +180,8 @@ private slots:
             SecureStore::setMemoryBackendAvailable(false);
         }
         PwdManageViewController* screen = open();
-        QTRY_VERIFY(LockRecords::loaded());
+        // Read, or found unreadable.
+        QTRY_VERIFY(LockRecords::loaded() || LockRecords::unreadable());
         QTest::mouseClick(screen->cellForRow(2), Qt::LeftButton);
         auto* lock = VXLockViewController::existing();
         QCOMPARE(lock && lock->isShown(), settingShown);

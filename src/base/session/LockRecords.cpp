@@ -41,10 +41,7 @@ void LockRecords::load(std::function<void()> done, const QObject* context) {
 
 bool LockRecords::loaded() {
     const QStringList all = keys();
-    return std::none_of(all.begin(), all.end(), [](const QString& key) {
-        const SecureStore::State state = SecureStore::state(key);
-        return state == SecureStore::State::NotLoaded || state == SecureStore::State::Loading;
-    });
+    return std::all_of(all.begin(), all.end(), [](const QString& key) { return SecureStore::isKnown(key); });
 }
 
 LockRecords::Record LockRecords::record() {
@@ -105,6 +102,12 @@ int LockRecords::failures() {
     default:
         return kMaxAttempts - 1;
     }
+}
+
+bool LockRecords::unreadable() {
+    const QStringList all = keys();
+    return std::any_of(all.begin(), all.end(),
+                       [](const QString& key) { return SecureStore::state(key) == SecureStore::State::Unknown; });
 }
 
 void LockRecords::setFailures(int failures, Done done, const QObject* context) {

@@ -39,8 +39,11 @@ public:
     // Loads the current user's keys into memory; `done` runs later (dropped when `context` is gone).
     static void load(std::function<void()> done, const QObject* context = nullptr);
 
-    // Whether the current user's keys have been read (or found unreadable) since the last forget.
+    // Whether the current user's keys, the record and the count, have both been read. A key that
+    // could not be read is not: it is read again (load()) before anything is decided on it.
     static bool loaded();
+    // Whether a read of either key failed (and was not answered since).
+    static bool unreadable();
     static Record record();
     static bool hasRecord() { return record() == Record::Present; }
     static bool matches(const QString& pattern);
@@ -50,7 +53,7 @@ public:
     static void remove(Done done = {}, const QObject* context = nullptr);
 
     // Wrong drawings in a row, 0 to kMaxAttempts. A count that cannot be read counts as
-    // kMaxAttempts - 1: one more wrong drawing ends the session.
+    // kMaxAttempts - 1; the lock screen takes no drawing while it cannot be read (loaded()).
     static int failures();
     static int attemptsLeft() { return kMaxAttempts - failures(); }
     static void setFailures(int failures, Done done = {}, const QObject* context = nullptr);

@@ -51,6 +51,16 @@ void UserInfoModel::clearUserLoginInfoPPUAndCookie(StoreDone done) {
     platform::CookieStore::deleteAllCookies();
 }
 
+void UserInfoModel::setAsideUserLoginInfoPPUAndCookie() {
+    UserInfoModel* user = defaultUser();
+    // Only a ticket in use is set aside; an absent one stays absent, an unreadable one unknown.
+    if (SecureStore::state(kPPU) == SecureStore::State::Known)
+        SecureStore::setAside(kPPU);
+    user->deletePPUCookie();
+    user->setIsFirstRegister(QString());
+    platform::CookieStore::deleteAllCookies();
+}
+
 std::optional<QNetworkCookie> UserInfoModel::ppuCookie(const QString& ticket) {
     if (!isCookieSafe(ticket))
         return std::nullopt;

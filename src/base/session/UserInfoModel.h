@@ -41,6 +41,10 @@ public:
     // Log-out: the ticket, its cookie, "isRegister" and every cookie of both stores go; "username",
     // "isModifyGesPassword" and the gesture records stay.
     static void clearUserLoginInfoPPUAndCookie(StoreDone done = {});
+    // Log-out for this run only: as above, but the keyring keeps the ticket. For a login screen shown
+    // because the gesture records could not be read: nothing is removed because something else could
+    // not be read, and the next launch that reads them asks for the pattern again.
+    static void setAsideUserLoginInfoPPUAndCookie();
 
     // Before a web page loads: with a stored ticket the ticket cookie goes into the shared cookie
     // store, and a request to one of the service's own hosts over https gets the explicit header

@@ -6,6 +6,8 @@
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
@@ -39,10 +41,17 @@ struct Entry {
     State state = State::NotLoaded;
     QString value;
     quint64 generation = 0;
+    bool setAside = false; // Unknown on purpose: not read again until this run writes it
 };
 
 struct Waiter {
     QSet<QString> keys;
+    std::function<void()> done;
+    QPointer<const QObject> context;
+    bool hasContext = false;
+};
+
+struct WriteWaiter {
     std::function<void()> done;
     QPointer<const QObject> context;
     bool hasContext = false;
@@ -53,7 +62,27 @@ struct Loaded {
     QHash<QString, Entry> entries;
     std::vector<std::shared_ptr<Waiter>> waiters;
     quint64 counter = 0;
+    int pendingWrites = 0;
+    std::vector<WriteWaiter> writeWaiters;
 };
+
+struct Fault {
+    Status status = Status::Failed;
+    int times = 0;
+    QString error;
+};
+
+struct Faults {
+    QMutex mutex;
+    QHash<QString, Fault> reads;
+    QHash<QString, Fault> removals;
+    std::function<void(const QString&, const Result&)> writeAnswered;
+};
+
+Faults& faults() {
+    static Faults f;
+    return f;
+}
 
 Loaded& loaded() {
     static Loaded l;
@@ -75,6 +104,13 @@ MemoryBackend& memory() {
 
 std::atomic<bool> g_useMemory{false};
 std::atomic<int> g_timeoutMs{20000};
+std::atomic<int> g_retryPauseMs{300};
+
+// A failed read is asked again before the key is left unknown: a keyring that did not answer in
+// time is asked once more, anything else up to three times in all.
+constexpr int kReadAttempts = 3;
+constexpr int kTimedOutReadAttempts = 2;
+const QString kTimedOut = QStringLiteral("timed out");
 
 // Keys may carry a phone number ("passwordGlock" + number): logs show them without their digits.
 QString printableKey(const QString& key) {
@@ -142,16 +178,16 @@ Result runMemory(Op op, const QString& key, const QString& value) {
     return {};
 }
 
-// QtKeychain reports an entry of a locked collection as "not found". Before a load takes that for
-// an empty keyring, the Secret Service is asked whether the collection the entries go to is locked:
-// locked, or no clear answer, leaves the key unknown; only an unlocked or a missing collection
-// confirms that nothing is stored.
-void confirmNotFound(const Result& notFound, std::function<void(const Result&)> answer) {
+// Names of the bus answers that say no Secret Service is there to ask: the answer came from another
+// keychain QtKeychain uses, which has no such lock to ask about.
+bool noSecretService(const QString& name) {
+    return name == u"org.freedesktop.DBus.Error.UnknownMethod" ||
+           name == u"org.freedesktop.DBus.Error.ServiceUnknown" || name == u"org.freedesktop.DBus.Error.NameHasNoOwner";
+}
+
+// Whether the default collection, where new entries go, is locked.
+void askDefaultCollection(const Result& notFound, std::function<void(const Result&)> answer) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        answer({Status::Unavailable, {}, QStringLiteral("no session bus to confirm a missing entry")});
-        return;
-    }
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/aliases/default"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
@@ -163,14 +199,9 @@ void confirmNotFound(const Result& notFound, std::function<void(const Result&)> 
                          const QDBusPendingReply<QDBusVariant> reply = *done;
                          if (reply.isError()) {
                              const QString name = reply.error().name();
-                             // No default collection: nothing was ever stored there. No Secret
-                             // Service at all: the answer came from another keychain QtKeychain
-                             // uses, which has no such lock to ask about.
+                             // No default collection: nothing was ever stored there.
                              if (name == u"org.freedesktop.Secret.Error.NoSuchObject" ||
-                                 name == u"org.freedesktop.DBus.Error.UnknownObject" ||
-                                 name == u"org.freedesktop.DBus.Error.UnknownMethod" ||
-                                 name == u"org.freedesktop.DBus.Error.ServiceUnknown" ||
-                                 name == u"org.freedesktop.DBus.Error.NameHasNoOwner")
+                                 name == u"org.freedesktop.DBus.Error.UnknownObject" || noSecretService(name))
                                  answer(notFound);
                              else
                                  answer({Status::Failed, {}, QStringLiteral("could not ask the keyring: ") + name});
@@ -183,7 +214,77 @@ void confirmNotFound(const Result& notFound, std::function<void(const Result&)> 
                      });
 }
 
+// QtKeychain reports an entry of a locked collection as "not found". Before a load takes that for
+// an empty keyring, the Secret Service is asked about the entry itself, wherever it is kept (a
+// locked collection still answers a search by attributes), and then whether the default collection
+// is locked: an entry found, a locked collection, or no clear answer leaves the key unknown; only
+// no such entry in an unlocked or missing collection confirms that nothing is stored.
+void confirmNotFound(const QString& key, const Result& notFound, std::function<void(const Result&)> answer) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        answer({Status::Unavailable, {}, QStringLiteral("no session bus to confirm a missing entry")});
+        return;
+    }
+    static const bool registered = [] {
+        qDBusRegisterMetaType<QMap<QString, QString>>();
+        return true;
+    }();
+    Q_UNUSED(registered);
+    // The attributes QtKeychain gives its entries.
+    const QMap<QString, QString> attributes{{QStringLiteral("server"), SecureStore::serviceName()},
+                                            {QStringLiteral("user"), key}};
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+    call << QVariant::fromValue(attributes);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, g_timeoutMs.load()), QCoreApplication::instance());
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, watcher,
+        [notFound, answer = std::move(answer)](QDBusPendingCallWatcher* done) {
+            done->deleteLater();
+            const QDBusPendingReply<QList<QDBusObjectPath>, QList<QDBusObjectPath>> reply = *done;
+            if (reply.isError()) {
+                const QString name = reply.error().name();
+                if (noSecretService(name))
+                    answer(notFound);
+                else
+                    answer({Status::Failed, {}, QStringLiteral("could not ask the keyring: ") + name});
+                return;
+            }
+            if (!reply.argumentAt<1>().isEmpty()) {
+                answer({Status::Locked, {}, QStringLiteral("the entry is in a locked collection")});
+                return;
+            }
+            if (!reply.argumentAt<0>().isEmpty()) {
+                answer({Status::Failed, {}, QStringLiteral("the keyring holds the entry but did not give it")});
+                return;
+            }
+            askDefaultCollection(notFound, answer);
+        });
+}
+
+// Tests: an answer the keyring is not asked for.
+bool answerFault(QHash<QString, Fault> Faults::*table, const QString& key,
+                 const std::function<void(const Result&)>& answer) {
+    Result result;
+    {
+        Faults& f = faults();
+        QMutexLocker lock(&f.mutex);
+        auto it = (f.*table).find(key);
+        if (it == (f.*table).end() || it->times <= 0)
+            return false;
+        --it->times;
+        result = {it->status, {}, it->error.isEmpty() ? QStringLiteral("refused by the test") : it->error};
+    }
+    QTimer::singleShot(0, QCoreApplication::instance(), [answer, result] { answer(result); });
+    return true;
+}
+
 void runKeychain(Op op, const QString& key, const QString& value, std::function<void(const Result&)> answer) {
+    if (op == Op::Read && answerFault(&Faults::reads, key, answer))
+        return;
+    if (op == Op::Remove && answerFault(&Faults::removals, key, answer))
+        return;
     QKeychain::Job* job = nullptr;
     const QString service = SecureStore::serviceName();
     switch (op) {
@@ -214,9 +315,9 @@ void runKeychain(Op op, const QString& key, const QString& value, std::function<
             return;
         *answered = true;
         qCWarning(lcSecure) << "secure store did not answer in time, key" << printableKey(key);
-        answer({Status::Failed, {}, QStringLiteral("timed out")});
+        answer({Status::Failed, {}, kTimedOut});
     });
-    QObject::connect(job, &QKeychain::Job::finished, [answered, answer, op](QKeychain::Job* finished) {
+    QObject::connect(job, &QKeychain::Job::finished, [answered, answer, op, key](QKeychain::Job* finished) {
         if (*answered)
             return;
         *answered = true;
@@ -229,7 +330,7 @@ void runKeychain(Op op, const QString& key, const QString& value, std::function<
         if (result.ok() && op == Op::Read)
             result.value = static_cast<QKeychain::ReadPasswordJob*>(finished)->textData();
         if (op == Op::Read && result.status == Status::NotFound) {
-            confirmNotFound(result, answer);
+            confirmNotFound(key, result, answer);
             return;
         }
         answer(result);
@@ -253,10 +354,52 @@ void postToMain(std::function<void()> work) {
         QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }
 
+// No Secret Service on the bus, or no bus: asking again will not find one.
+bool serviceMissing(const Result& result) {
+    static const char* const kMissing[] = {"ServiceUnknown", "was not provided", "autolaunch", "bus address",
+                                           "no session bus"};
+    for (const char* m : kMissing) {
+        if (result.error.contains(QLatin1String(m)))
+            return true;
+    }
+    return false;
+}
+
+bool worthAnotherRead(const Result& result, int attempt) {
+    switch (result.status) {
+    case Status::Ok:
+    case Status::NotFound:
+    case Status::AccessDenied: // the user said no: not asked again behind their back
+    case Status::Locked:       // stays so until the user unlocks it
+        return false;
+    default:
+        break;
+    }
+    if (serviceMissing(result))
+        return false;
+    return attempt < (result.error == kTimedOut ? kTimedOutReadAttempts : kReadAttempts);
+}
+
+void readKeychain(const QString& key, std::function<void(const Result&)> answer, int attempt) {
+    runKeychain(Op::Read, key, {}, [key, answer = std::move(answer), attempt](const Result& result) {
+        if (!worthAnotherRead(result, attempt)) {
+            answer(result);
+            return;
+        }
+        qCInfo(lcSecure) << "reading" << printableKey(key) << "failed (" << SecureStore::statusName(result.status)
+                         << result.error << "), trying again";
+        QTimer::singleShot(g_retryPauseMs.load(), QCoreApplication::instance(),
+                           [key, answer, attempt] { readKeychain(key, answer, attempt + 1); });
+    });
+}
+
 // Main thread. The answer always comes later, from the event loop.
 void startJob(Op op, const QString& key, const QString& value, std::function<void(const Result&)> answer) {
     if (!g_useMemory.load()) {
-        runKeychain(op, key, value, std::move(answer));
+        if (op == Op::Read)
+            readKeychain(key, std::move(answer), 1);
+        else
+            runKeychain(op, key, value, std::move(answer));
         return;
     }
     auto task = [op, key, value, answer = std::move(answer)] { answer(runMemory(op, key, value)); };
@@ -325,6 +468,25 @@ void loadAnswered(const QString& key, quint64 generation, const Result& result) 
     settle(key);
 }
 
+// One write or removal fewer on its way: those waiting for none run once the count is zero.
+void writeAnswered() {
+    std::vector<WriteWaiter> ready;
+    {
+        Loaded& l = loaded();
+        QMutexLocker lock(&l.mutex);
+        if (l.pendingWrites > 0)
+            --l.pendingWrites;
+        if (l.pendingWrites == 0)
+            ready.swap(l.writeWaiters);
+    }
+    for (WriteWaiter& waiter : ready) {
+        postToMain([waiter] {
+            if (waiter.done && (!waiter.hasContext || waiter.context))
+                waiter.done();
+        });
+    }
+}
+
 void store(Op op, const QString& key, const QString& value, SecureStore::Completion done, const QObject* context) {
     {
         Loaded& l = loaded();
@@ -333,6 +495,8 @@ void store(Op op, const QString& key, const QString& value, SecureStore::Complet
         entry.state = op == Op::Write ? State::Known : State::NotFound;
         entry.value = op == Op::Write ? value : QString();
         entry.generation = ++l.counter;
+        entry.setAside = false;
+        ++l.pendingWrites;
     }
     settle(key);
     QPointer<const QObject> guard(context);
@@ -342,8 +506,17 @@ void store(Op op, const QString& key, const QString& value, SecureStore::Complet
             if (!result.ok())
                 qCWarning(lcSecure) << (op == Op::Write ? "could not write" : "could not remove") << printableKey(key)
                                     << "in the secure store:" << SecureStore::statusName(result.status) << result.error;
+            std::function<void(const QString&, const Result&)> hook;
+            {
+                Faults& f = faults();
+                QMutexLocker lock(&f.mutex);
+                hook = f.writeAnswered;
+            }
+            if (hook)
+                hook(key, result);
             if (done && (!hasContext || guard))
                 done(result);
+            writeAnswered();
         });
     });
 }
@@ -370,6 +543,8 @@ void SecureStore::preload(const QStringList& keys, std::function<void()> done, c
         QMutexLocker lock(&l.mutex);
         for (const QString& key : keys) {
             Entry& entry = l.entries[key];
+            if (entry.setAside)
+                continue;
             switch (entry.state) {
             case State::Known:
             case State::NotFound:
@@ -428,6 +603,41 @@ void SecureStore::write(const QString& key, const QString& value, Completion don
 
 void SecureStore::remove(const QString& key, Completion done, const QObject* context) {
     store(Op::Remove, key, {}, std::move(done), context);
+}
+
+void SecureStore::setAside(const QString& key) {
+    {
+        Loaded& l = loaded();
+        QMutexLocker lock(&l.mutex);
+        Entry& entry = l.entries[key];
+        entry.state = State::Unknown;
+        entry.value.clear();
+        entry.generation = ++l.counter;
+        entry.setAside = true;
+    }
+    settle(key);
+}
+
+int SecureStore::pendingWrites() {
+    Loaded& l = loaded();
+    QMutexLocker lock(&l.mutex);
+    return l.pendingWrites;
+}
+
+void SecureStore::whenWritten(std::function<void()> done, const QObject* context) {
+    WriteWaiter waiter{std::move(done), context, context != nullptr};
+    {
+        Loaded& l = loaded();
+        QMutexLocker lock(&l.mutex);
+        if (l.pendingWrites > 0) {
+            l.writeWaiters.push_back(std::move(waiter));
+            return;
+        }
+    }
+    postToMain([waiter] {
+        if (waiter.done && (!waiter.hasContext || waiter.context))
+            waiter.done();
+    });
 }
 
 void SecureStore::useKeychainBackend() {
@@ -505,6 +715,35 @@ void SecureStore::forgetLoaded() {
 
 void SecureStore::setTimeoutMs(int ms) {
     g_timeoutMs = ms > 0 ? ms : 1;
+}
+
+void SecureStore::setRetryPauseMs(int ms) {
+    g_retryPauseMs = ms > 0 ? ms : 0;
+}
+
+void SecureStore::failReads(const QString& key, Status status, int times, const QString& error) {
+    Faults& f = faults();
+    QMutexLocker lock(&f.mutex);
+    f.reads.insert(key, {status, times, error});
+}
+
+void SecureStore::failRemovals(const QString& key, Status status, int times) {
+    Faults& f = faults();
+    QMutexLocker lock(&f.mutex);
+    f.removals.insert(key, {status, times, {}});
+}
+
+void SecureStore::clearFaults() {
+    Faults& f = faults();
+    QMutexLocker lock(&f.mutex);
+    f.reads.clear();
+    f.removals.clear();
+}
+
+void SecureStore::setWriteAnsweredHook(std::function<void(const QString& key, const Result& result)> hook) {
+    Faults& f = faults();
+    QMutexLocker lock(&f.mutex);
+    f.writeAnswered = std::move(hook);
 }
 
 const char* SecureStore::statusName(Status status) {

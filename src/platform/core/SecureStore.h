@@ -13,7 +13,8 @@ namespace vexlo::platform {
 // Secret Service through QtKeychain. No call ever waits for the keyring: what the app needs is
 // loaded once with preload() and then answered from memory; a write goes to memory at once and to
 // the keyring in the background, its outcome reported to a completion. A key whose load could not
-// reach the keyring, or that sits in a locked collection, is Unknown, never "not found". Nothing is ever written to a
+// reach the keyring, or that sits in a locked collection, is Unknown, never "not found"; a read that
+// failed is tried again a few times before the key is left Unknown. Nothing is ever written to a
 // file instead. Main thread; a write from another thread reaches the keyring through the main thread. Unit tests select
 // the in-memory backend, which can also play a missing or a slow Secret Service.
 class SecureStore {
@@ -62,6 +63,13 @@ public:
     static void write(const QString& key, const QString& value, Completion done = {}, const QObject* context = nullptr);
     // Removing a key that is not stored succeeds.
     static void remove(const QString& key, Completion done = {}, const QObject* context = nullptr);
+    // This run stops using the key's value; the keyring keeps it. The key reads as Unknown, and no
+    // load reads it again, until this run writes or removes it.
+    static void setAside(const QString& key);
+    // Writes and removals whose keyring answer has not come yet.
+    static int pendingWrites();
+    // `done` runs on the main thread (never inside this call) once no write or removal is on its way.
+    static void whenWritten(std::function<void()> done, const QObject* context = nullptr);
 
     static void useKeychainBackend();
     static void useMemoryBackend();
@@ -82,6 +90,16 @@ public:
 
     // How long one keychain job may take before it counts as failed.
     static void setTimeoutMs(int ms);
+    // Pause before a failed read is tried again.
+    static void setRetryPauseMs(int ms);
+
+    // Tests, keychain backend: the next `times` reads (or removals) of `key` answer `status` without
+    // asking the keyring; everything else reaches it.
+    static void failReads(const QString& key, Status status, int times, const QString& error = {});
+    static void failRemovals(const QString& key, Status status, int times);
+    static void clearFaults();
+    // Tests: runs as the keyring answers each write or removal, before its completion.
+    static void setWriteAnsweredHook(std::function<void(const QString& key, const Result& result)> hook);
 
     static const char* statusName(Status status);
     static const char* stateName(State state);
