@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSslConfiguration>
@@ -20,6 +21,11 @@ Q_LOGGING_CATEGORY(lcWeb, "vexlo.web")
 
 namespace vexlo::platform {
 namespace {
+
+// Waiting longer than this for the window to repaint, the engine starts anyway.
+constexpr int kWindowWaitMs = 500;
+
+bool g_engineAtOnce = false;
 
 bool isWebScheme(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
@@ -67,8 +73,9 @@ struct WebView::Private {
     Timer* loadTimer = nullptr;
 
     // What was asked of the view before its engine side existed, handed over once it does.
-    enum class Start { Made, WaitingForTurn, WaitingForPaint };
+    enum class Start { Made, WaitingForTurn, WaitingForWindow };
     Start start = Start::Made;
+    QPointer<QWidget> watchedWindow;
     struct PendingLoad {
         QUrl url;
         QList<std::pair<QByteArray, QByteArray>> headers;
@@ -110,6 +117,10 @@ void WebView::prepareBeforeApplication() {
     }
 }
 
+void WebView::setEngineStartsAtOnce(bool atOnce) {
+    g_engineAtOnce = atOnce;
+}
+
 WebView::WebView(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>(this)) {
     d->loadTimer = new Timer(this);
     auto* layout = new QVBoxLayout(this);
@@ -122,10 +133,16 @@ WebView::WebView(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>
 }
 
 void WebView::makeBackendSoon() {
+    if (g_engineAtOnce) {
+        makeBackend();
+        return;
+    }
     // Starting the engine blocks the main thread for a few hundred milliseconds. The tap that made
     // this view has its answer on screen first (the pushed screen, the selected tab, its loading
-    // overlay): the view is made visible by the caller in this same turn, painted, and only then
-    // does the engine start. A view nobody shows gets its engine at the next turn.
+    // overlay): the caller makes the view visible in this same turn, and the engine starts once the
+    // window has been repainted after that turn. The view's own paint would not do: the loading
+    // overlay covers it, and Qt does not paint a covered widget. A view nobody shows gets its engine
+    // at the next turn.
     d->start = Private::Start::WaitingForTurn;
     QPointer<WebView> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -135,30 +152,37 @@ void WebView::makeBackendSoon() {
             self->makeBackend();
             return;
         }
-        self->d->start = Private::Start::WaitingForPaint;
+        self->d->start = Private::Start::WaitingForWindow;
+        self->d->watchedWindow = self->window();
+        self->d->watchedWindow->installEventFilter(self);
+        // The window then repaints even when the turn's answer is on screen already.
         self->update();
-        // A window the system does not paint (minimised, covered) still gets its page.
-        QTimer::singleShot(500, self, [self] {
-            if (self && self->d->start == Private::Start::WaitingForPaint)
+        // A window that is never repainted still gets its page.
+        QTimer::singleShot(kWindowWaitMs, self, [self] {
+            if (self && self->d->start == Private::Start::WaitingForWindow)
                 self->makeBackend();
         });
     });
 }
 
-void WebView::paintEvent(QPaintEvent* event) {
-    QWidget::paintEvent(event);
-    if (d->start != Private::Start::WaitingForPaint)
-        return;
-    // After this frame has been flushed to the window.
-    QPointer<WebView> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && self->d->start == Private::Start::WaitingForPaint)
-            self->makeBackend();
-    });
+bool WebView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == d->watchedWindow && event->type() == QEvent::UpdateRequest &&
+        d->start == Private::Start::WaitingForWindow) {
+        // The window paints and flushes while this event is handled; the engine starts right after.
+        QPointer<WebView> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->d->start == Private::Start::WaitingForWindow)
+                self->makeBackend();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void WebView::makeBackend() {
     d->start = Private::Start::Made;
+    if (d->watchedWindow)
+        d->watchedWindow->removeEventFilter(this);
+    d->watchedWindow = nullptr;
     WebEngineStart::start();
     WebEngineModule* engine = WebEngineStart::engine();
     if (engine) {
