@@ -73,9 +73,11 @@ struct WebView::Private {
     Timer* loadTimer = nullptr;
 
     // What was asked of the view before its engine side existed, handed over once it does.
-    enum class Start { Made, WaitingForTurn, WaitingForWindow };
+    // Waiting for the window's repaint: before the engine's start, then before the page's view.
+    enum class Start { Made, WaitingForTurn, WaitingForWindow, WaitingForView };
     Start start = Start::Made;
     QPointer<QWidget> watchedWindow;
+    QTimer* windowWait = nullptr;
     struct PendingLoad {
         QUrl url;
         QList<std::pair<QByteArray, QByteArray>> headers;
@@ -142,8 +144,17 @@ void WebView::makeBackendSoon() {
     // overlay): the caller makes the view visible in this same turn, and the engine starts once the
     // window has been repainted after that turn. The view's own paint would not do: the loading
     // overlay covers it, and Qt does not paint a covered widget. A view nobody shows gets its engine
-    // at the next turn.
+    // at the next turn. Meanwhile a worker maps the engine's library.
+    WebEngineStart::loadLibrarySoon();
     d->start = Private::Start::WaitingForTurn;
+    d->windowWait = new QTimer(this);
+    d->windowWait->setSingleShot(true);
+    d->windowWait->setInterval(kWindowWaitMs);
+    // A window that is not repainted still gets its page.
+    connect(d->windowWait, &QTimer::timeout, this, [this] {
+        if (d->start != Private::Start::Made)
+            makeBackend();
+    });
     QPointer<WebView> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self || self->d->start != Private::Start::WaitingForTurn)
@@ -155,27 +166,54 @@ void WebView::makeBackendSoon() {
         self->d->start = Private::Start::WaitingForWindow;
         self->d->watchedWindow = self->window();
         self->d->watchedWindow->installEventFilter(self);
-        // The window then repaints even when the turn's answer is on screen already.
-        self->update();
-        // A window that is never repainted still gets its page.
-        QTimer::singleShot(kWindowWaitMs, self, [self] {
-            if (self && self->d->start == Private::Start::WaitingForWindow)
-                self->makeBackend();
-        });
+        self->awaitRepaint();
     });
 }
 
+void WebView::awaitRepaint() {
+    // The window then repaints even when whatever changed is on screen already.
+    update();
+    d->windowWait->start();
+}
+
 bool WebView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == d->watchedWindow && event->type() == QEvent::UpdateRequest &&
-        d->start == Private::Start::WaitingForWindow) {
-        // The window paints and flushes while this event is handled; the engine starts right after.
+    if (watched == d->watchedWindow && event->type() == QEvent::UpdateRequest && d->windowWait &&
+        d->windowWait->isActive()) {
+        d->windowWait->stop();
+        // The window paints and flushes while this event is handled; the next step runs right after.
         QPointer<WebView> self(this);
         QTimer::singleShot(0, this, [self] {
-            if (self && self->d->start == Private::Start::WaitingForWindow)
-                self->makeBackend();
+            if (self)
+                self->afterRepaint();
         });
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void WebView::afterRepaint() {
+    switch (d->start) {
+    case Private::Start::WaitingForWindow:
+        // The engine's own start, once the library is mapped. The page's view is made in a turn of
+        // its own, after the window has shown a frame again: each blocks the main thread on its
+        // own, with a frame between them.
+        WebEngineStart::whenLibraryLoaded(this, [this] {
+            if (d->start != Private::Start::WaitingForWindow)
+                return;
+            WebEngineStart::start();
+            d->start = Private::Start::WaitingForView;
+            if (isVisible())
+                awaitRepaint();
+            else
+                makeBackend();
+        });
+        return;
+    case Private::Start::WaitingForView:
+        makeBackend();
+        return;
+    case Private::Start::Made:
+    case Private::Start::WaitingForTurn:
+        return;
+    }
 }
 
 void WebView::makeBackend() {
@@ -183,6 +221,8 @@ void WebView::makeBackend() {
     if (d->watchedWindow)
         d->watchedWindow->removeEventFilter(this);
     d->watchedWindow = nullptr;
+    if (d->windowWait)
+        d->windowWait->stop();
     WebEngineStart::start();
     WebEngineModule* engine = WebEngineStart::engine();
     if (engine) {

@@ -75,6 +75,8 @@ protected:
 
 private:
     void makeBackendSoon();
+    void awaitRepaint();
+    void afterRepaint();
     void makeBackend();
 
     class Host;
