@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 using namespace vexlo;
 
@@ -107,7 +108,10 @@ int main(int argc, char** argv) {
     QCommandLineOption pushPayloadOption(QStringLiteral("push-payload"),
                                          QStringLiteral("Deliver a push payload (a JSON object with a \"url\")."),
                                          QStringLiteral("json"));
-    parser.addOptions({screenshot, tab, settle, marks, quitWhenReady, openUrl, pushPayloadOption});
+    QCommandLineOption engineAtTap(QStringLiteral("engine-at-tap"),
+                                   QStringLiteral("Benchmarks: start the web engine as the first web view is made, "
+                                                  "before the window shows the tap's answer."));
+    parser.addOptions({screenshot, tab, settle, marks, quitWhenReady, openUrl, pushPayloadOption, engineAtTap});
     parser.addPositionalArgument(QStringLiteral("link"), QStringLiteral("A vexlo:// link to open."),
                                  QStringLiteral("[link]"));
 
@@ -144,6 +148,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("vexlo"));
     parser.process(app);
     const bool printMarks = parser.isSet(marks);
+    platform::WebView::setEngineStartsAtOnce(parser.isSet(engineAtTap));
     const bool opensPage = parser.isSet(openUrl);
     const int startTab = opensPage ? 0 : tabIndex(parser.value(tab));
     if (opensPage && IncomingLink::route(parser.value(openUrl)) == IncomingLink::Route::Refused) {
@@ -191,9 +196,22 @@ int main(int argc, char** argv) {
             QObject::connect(page, &QObject::destroyed, &app, [&] { contentReady("web_page_closed"); });
         }
     });
+    bool webTabLoaded = false;
     QObject::connect(delegate.get(), &AppDelegate::tabBarBecameRoot, &app, [&] {
-        if (printMarks)
+        if (printMarks) {
             mark("tabbar");
+            // The first page a web tab shows, however the tab was reached (a benchmark taps it).
+            QObject::connect(TKTabBarController::current(), &platform::TabBarController::selectedIndexChanged, &app,
+                             [&](int index) {
+                                 auto* page = qobject_cast<WebViewController*>(tabRoot(index));
+                                 if (!page || !page->webView() || webTabLoaded)
+                                     return;
+                                 QObject::connect(page->webView(), &platform::WebView::loadFinished, &app, [&] {
+                                     if (!std::exchange(webTabLoaded, true))
+                                         mark("web_tab_loaded");
+                                 });
+                             });
+        }
         if (opensPage)
             return;
         if (startTab != 0)

@@ -7,9 +7,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLibrary>
 #include <QList>
 #include <QLoggingCategory>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <dlfcn.h>
+
+#include <memory>
+#include <optional>
 
 Q_DECLARE_LOGGING_CATEGORY(lcWeb)
 
@@ -17,6 +25,8 @@ namespace vexlo::platform {
 namespace {
 bool g_started = false;
 WebEngineModule* g_engine = nullptr;
+// The engine's library being mapped on a worker thread (see loadLibrarySoon()).
+std::optional<QFuture<void>> g_libraryLoad;
 
 QList<std::function<void()>>& waiting() {
     static QList<std::function<void()>> tasks;
@@ -70,6 +80,44 @@ void WebEngineStart::whenStarted(std::function<void()> task) {
         return;
     }
     waiting().append(std::move(task));
+}
+
+void WebEngineStart::loadLibrarySoon() {
+    if (g_started || g_libraryLoad)
+        return;
+    QString path;
+    for (const QString& candidate : libraryCandidates()) {
+        if (QFileInfo::exists(candidate)) {
+            path = candidate;
+            break;
+        }
+    }
+    auto promise = std::make_shared<QPromise<void>>();
+    g_libraryLoad = promise->future();
+    promise->start();
+    // Only maps the library and its dependencies, binding every symbol now. start() loads it again
+    // on the main thread, as it always does, which is then only a look-up; what a failure means is
+    // told there.
+    QThreadPool::globalInstance()->start([promise, path = path.toLocal8Bit()] {
+        if (!path.isEmpty())
+            dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        promise->finish();
+    });
+}
+
+void WebEngineStart::whenLibraryLoaded(QObject* context, std::function<void()> task) {
+    if (!task || !context)
+        return;
+    if (!g_libraryLoad || g_libraryLoad->isFinished()) {
+        task();
+        return;
+    }
+    auto* watcher = new QFutureWatcher<void>(context);
+    QObject::connect(watcher, &QFutureWatcher<void>::finished, context, [watcher, task = std::move(task)] {
+        watcher->deleteLater();
+        task();
+    });
+    watcher->setFuture(*g_libraryLoad);
 }
 
 void WebEngineStart::start() {

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+class QObject;
+
 namespace vexlo::platform {
 
 class WebEngineModule;
@@ -17,8 +19,15 @@ public:
     // Runs `task` once the engine has started; at once when it already has. Tasks run in the order
     // they were given. They do not run when the engine could not be loaded.
     static void whenStarted(std::function<void()> task);
-    // Loads the engine's library, starts the engine (its default profile) and runs the waiting
-    // tasks; called by every web view before it makes its page. Later calls do nothing.
+    // Starts mapping the engine's library on a worker thread: the part of a start that need not block
+    // the main thread. Once; nothing when the engine has started.
+    static void loadLibrarySoon();
+    // Runs `task` on the main thread once that mapping is over (at once when none runs), never after
+    // `context` is gone.
+    static void whenLibraryLoaded(QObject* context, std::function<void()> task);
+    // Loads the engine's library (after the worker's mapping, if one runs), starts the engine (its
+    // default profile) and runs the waiting tasks; called by every web view before it makes its
+    // page. Later calls do nothing.
     static void start();
     // The loaded engine; null before start() or when its library could not be loaded.
     static WebEngineModule* engine();

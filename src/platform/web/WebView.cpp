@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSslConfiguration>
@@ -20,6 +21,11 @@ Q_LOGGING_CATEGORY(lcWeb, "vexlo.web")
 
 namespace vexlo::platform {
 namespace {
+
+// Waiting longer than this for the window to repaint, the engine starts anyway.
+constexpr int kWindowWaitMs = 500;
+
+bool g_engineAtOnce = false;
 
 bool isWebScheme(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
@@ -67,8 +73,11 @@ struct WebView::Private {
     Timer* loadTimer = nullptr;
 
     // What was asked of the view before its engine side existed, handed over once it does.
-    enum class Start { Made, WaitingForTurn, WaitingForPaint };
+    // Waiting for the window's repaint: before the engine's start, then before the page's view.
+    enum class Start { Made, WaitingForTurn, WaitingForWindow, WaitingForView };
     Start start = Start::Made;
+    QPointer<QWidget> watchedWindow;
+    QTimer* windowWait = nullptr;
     struct PendingLoad {
         QUrl url;
         QList<std::pair<QByteArray, QByteArray>> headers;
@@ -110,6 +119,10 @@ void WebView::prepareBeforeApplication() {
     }
 }
 
+void WebView::setEngineStartsAtOnce(bool atOnce) {
+    g_engineAtOnce = atOnce;
+}
+
 WebView::WebView(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>(this)) {
     d->loadTimer = new Timer(this);
     auto* layout = new QVBoxLayout(this);
@@ -122,11 +135,26 @@ WebView::WebView(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>
 }
 
 void WebView::makeBackendSoon() {
+    if (g_engineAtOnce) {
+        makeBackend();
+        return;
+    }
     // Starting the engine blocks the main thread for a few hundred milliseconds. The tap that made
     // this view has its answer on screen first (the pushed screen, the selected tab, its loading
-    // overlay): the view is made visible by the caller in this same turn, painted, and only then
-    // does the engine start. A view nobody shows gets its engine at the next turn.
+    // overlay): the caller makes the view visible in this same turn, and the engine starts once the
+    // window has been repainted after that turn. The view's own paint would not do: the loading
+    // overlay covers it, and Qt does not paint a covered widget. A view nobody shows gets its engine
+    // at the next turn. Meanwhile a worker maps the engine's library.
+    WebEngineStart::loadLibrarySoon();
     d->start = Private::Start::WaitingForTurn;
+    d->windowWait = new QTimer(this);
+    d->windowWait->setSingleShot(true);
+    d->windowWait->setInterval(kWindowWaitMs);
+    // A window that is not repainted still gets its page.
+    connect(d->windowWait, &QTimer::timeout, this, [this] {
+        if (d->start != Private::Start::Made)
+            makeBackend();
+    });
     QPointer<WebView> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self || self->d->start != Private::Start::WaitingForTurn)
@@ -135,30 +163,66 @@ void WebView::makeBackendSoon() {
             self->makeBackend();
             return;
         }
-        self->d->start = Private::Start::WaitingForPaint;
-        self->update();
-        // A window the system does not paint (minimised, covered) still gets its page.
-        QTimer::singleShot(500, self, [self] {
-            if (self && self->d->start == Private::Start::WaitingForPaint)
-                self->makeBackend();
-        });
+        self->d->start = Private::Start::WaitingForWindow;
+        self->d->watchedWindow = self->window();
+        self->d->watchedWindow->installEventFilter(self);
+        self->awaitRepaint();
     });
 }
 
-void WebView::paintEvent(QPaintEvent* event) {
-    QWidget::paintEvent(event);
-    if (d->start != Private::Start::WaitingForPaint)
+void WebView::awaitRepaint() {
+    // The window then repaints even when whatever changed is on screen already.
+    update();
+    d->windowWait->start();
+}
+
+bool WebView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == d->watchedWindow && event->type() == QEvent::UpdateRequest && d->windowWait &&
+        d->windowWait->isActive()) {
+        d->windowWait->stop();
+        // The window paints and flushes while this event is handled; the next step runs right after.
+        QPointer<WebView> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->afterRepaint();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void WebView::afterRepaint() {
+    switch (d->start) {
+    case Private::Start::WaitingForWindow:
+        // The engine's own start, once the library is mapped. The page's view is made in a turn of
+        // its own, after the window has shown a frame again: each blocks the main thread on its
+        // own, with a frame between them.
+        WebEngineStart::whenLibraryLoaded(this, [this] {
+            if (d->start != Private::Start::WaitingForWindow)
+                return;
+            WebEngineStart::start();
+            d->start = Private::Start::WaitingForView;
+            if (isVisible())
+                awaitRepaint();
+            else
+                makeBackend();
+        });
         return;
-    // After this frame has been flushed to the window.
-    QPointer<WebView> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && self->d->start == Private::Start::WaitingForPaint)
-            self->makeBackend();
-    });
+    case Private::Start::WaitingForView:
+        makeBackend();
+        return;
+    case Private::Start::Made:
+    case Private::Start::WaitingForTurn:
+        return;
+    }
 }
 
 void WebView::makeBackend() {
     d->start = Private::Start::Made;
+    if (d->watchedWindow)
+        d->watchedWindow->removeEventFilter(this);
+    d->watchedWindow = nullptr;
+    if (d->windowWait)
+        d->windowWait->stop();
     WebEngineStart::start();
     WebEngineModule* engine = WebEngineStart::engine();
     if (engine) {

@@ -25,6 +25,10 @@ public:
     // Before QApplication exists: the context sharing the engine needs once it is loaded.
     static void prepareBeforeApplication();
 
+    // For benchmarks: a web view made while the engine is off starts it at once, before the turn
+    // that made the view has been painted (the figure the deferred start is compared with).
+    static void setEngineStartsAtOnce(bool atOnce);
+
     explicit WebView(QWidget* parent = nullptr);
     ~WebView() override;
 
@@ -67,10 +71,12 @@ signals:
     void navigationDecided(const QUrl& url, bool isMainFrame, bool accepted);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void makeBackendSoon();
+    void awaitRepaint();
+    void afterRepaint();
     void makeBackend();
 
     class Host;
