@@ -255,6 +255,7 @@ private slots:
         auto* navigation = container->navigationController();
         const QString before = container->webView()->url().toString();
 
+        QSignalSpy decided(container->webView(), &platform::WebView::navigationDecided);
         QVERIFY(clickElement(container->webView(), element));
         if (expected.startsWith("in place ")) {
             QTRY_COMPARE_WITH_TIMEOUT(pathOf(container), expected.mid(9), kLoadMs);
@@ -273,6 +274,14 @@ private slots:
         } else {
             // Refused as the same link on that page would be; a page loaded after it shows the
             // refusal was handled.
+            const auto refused = [&] {
+                for (const QList<QVariant>& call : decided) {
+                    if (call.at(0).toUrl().path() == targetPath && !call.at(2).toBool())
+                        return true;
+                }
+                return false;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(refused(), kLoadMs);
             evaluate(container->webView(), "location.href = '/navflow/echo?via=after'; 0");
             QTRY_COMPARE_WITH_TIMEOUT(pathOf(container), QString("/navflow/echo"), kLoadMs);
             QCOMPARE(m_toHome, 0);
