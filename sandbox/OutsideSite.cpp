@@ -1,5 +1,6 @@
 #include "OutsideSite.h"
 
+#include "NavFlowPages.h"
 #include "TrustPages.h"
 
 #include <httplib.h>
@@ -8,6 +9,8 @@ namespace vexlo::sandbox {
 
 bool OutsideSite::handle(const httplib::Request& req, httplib::Response& res) {
     if (TrustPages::handle(req, res))
+        return true;
+    if (NavFlowPages::handle(req, res))
         return true;
     const char* const head = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>";
     if (req.path == "/") {

@@ -3,6 +3,7 @@
 #include "AccountService.h"
 #include "Envelope.h"
 #include "FormFields.h"
+#include "NavFlowPages.h"
 #include "PngImages.h"
 #include "SitePage.h"
 #include "Store.h"
@@ -70,6 +71,8 @@ WebSite::WebSite(Store& store, int port, std::filesystem::path webDir)
 bool WebSite::handle(const httplib::Request& req, httplib::Response& res) {
     const std::string& path = req.path;
     if (TrustPages::handle(req, res))
+        return true;
+    if (NavFlowPages::handle(req, res))
         return true;
     if (path == "/api/lastVersion") {
         lastVersion(req, res);
@@ -224,22 +227,26 @@ void WebSite::assetPage(const httplib::Request& req, httplib::Response& res) {
                                    " document.getElementById('money').hidden = true;"
                                    " document.getElementById('account').hidden = true;"
                                    " document.getElementById('signedOut').hidden = false; }</script>";
-    SitePage::send(res, "我的资产",
-                   std::string(kLoggedOut) + "<div class=\"head\"><h1>我的资产</h1><p id=\"owner\">" +
-                       SitePage::escaped(*phone) +
-                       "</p><div id=\"money\"><p class=\"rate\"><b id=\"balance\">12,345.67</b> 元</p><p>总资产</p>"
-                       "</div></div><div id=\"account\">"
-                       "<ul class=\"rows links\">"
-                       "<li><a id=\"detail\" href=\"/cfconsumeraccount/detail/\">资产明细</a></li>"
-                       "<li><a id=\"recharge\" href=\"/cfconsumeraccount/recharge\">充值</a></li></ul>"
-                       "<ul class=\"rows links\">"
-                       "<li><a id=\"pwdManage\" href=\"hvtillwick://jump/pwdManage\">账户安全</a></li>"
-                       "<li><a id=\"about\" href=\"hvtillwick://jump/about\">关于我们</a></li>"
-                       "<li><a id=\"feedback\" href=\"hvtillwick://jump/feedback\">意见反馈</a></li></ul>"
-                       "<a id=\"logout\" class=\"buy plain\" "
-                       "href=\"hvtillwick://logout?params=%7B%22callback%22%3A%22loggedOut%22%7D\">退出登录</a></div>"
-                       "<div id=\"signedOut\" hidden>" +
-                       signedOut + "</div>");
+    SitePage::send(
+        res, "我的资产",
+        std::string(kLoggedOut) +
+            "<form id=\"query\" class=\"bar\" method=\"post\" action=\"/cfconsumeraccount/detail/\">"
+            "<input name=\"month\" value=\"2026-12\"><button id=\"queryGo\" type=\"submit\">查询明细</button>"
+            "</form><div class=\"head\"><h1>我的资产</h1><p id=\"owner\">" +
+            SitePage::escaped(*phone) +
+            "</p><div id=\"money\"><p class=\"rate\"><b id=\"balance\">12,345.67</b> 元</p><p>总资产</p>"
+            "</div></div><div id=\"account\">"
+            "<ul class=\"rows links\">"
+            "<li><a id=\"detail\" href=\"/cfconsumeraccount/detail/\">资产明细</a></li>"
+            "<li><a id=\"recharge\" href=\"/cfconsumeraccount/recharge\">充值</a></li></ul>"
+            "<ul class=\"rows links\">"
+            "<li><a id=\"pwdManage\" href=\"hvtillwick://jump/pwdManage\">账户安全</a></li>"
+            "<li><a id=\"about\" href=\"hvtillwick://jump/about\">关于我们</a></li>"
+            "<li><a id=\"feedback\" href=\"hvtillwick://jump/feedback\">意见反馈</a></li></ul>"
+            "<a id=\"logout\" class=\"buy plain\" "
+            "href=\"hvtillwick://logout?params=%7B%22callback%22%3A%22loggedOut%22%7D\">退出登录</a></div>"
+            "<div id=\"signedOut\" hidden>" +
+            signedOut + "</div>");
 }
 
 } // namespace vexlo::sandbox

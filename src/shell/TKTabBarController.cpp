@@ -138,6 +138,14 @@ bool TKTabBarController::shouldSelectViewController(platform::TabBarController*,
     return true;
 }
 
+void TKTabBarController::didSelectViewController(platform::TabBarController*, platform::ViewController* vc) {
+    auto* navigation = qobject_cast<platform::NavigationController*>(vc);
+    if (!navigation || navigation->viewControllers().size() != 1)
+        return;
+    if (auto* root = qobject_cast<WebViewController*>(navigation->viewControllers().first()))
+        root->returnToStart();
+}
+
 void TKTabBarController::popTab(int index) {
     if (auto* navigation = navigationAt(index))
         navigation->popToRootViewController(false);

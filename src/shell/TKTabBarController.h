@@ -34,6 +34,9 @@ public:
                                   const QString& title);
 
     bool shouldSelectViewController(platform::TabBarController* tabBar, platform::ViewController* vc) override;
+    // A tap on a tab whose stack shows its web root brings that root back to its start page when it
+    // has moved in place.
+    void didSelectViewController(platform::TabBarController* tabBar, platform::ViewController* vc) override;
 
 protected:
     void viewDidLoad() override;

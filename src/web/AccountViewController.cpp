@@ -58,8 +58,20 @@ void AccountViewController::viewDidLoad() {
 }
 
 void AccountViewController::clearLeftItem() {
-    // An empty title item, so no back item shows on the tab's root.
-    leftBarButtomItemWithTitle(QString(), nullptr);
+    // An empty title item, so no back item shows on the tab's root, unless a form moved it away from
+    // the asset page in place: then the way back shows.
+    if (hasMovedFromStart())
+        WebViewController::updateRootBackItem();
+    else
+        leftBarButtomItemWithTitle(QString(), nullptr);
+}
+
+void AccountViewController::updateRootBackItem() {
+    clearLeftItem();
+}
+
+QString AccountViewController::startPageUrl() const {
+    return platform::AppConfig::webBaseUrl() + assetPagePath() + QStringLiteral("?nativepage=1");
 }
 
 void AccountViewController::viewWillAppear(bool animated) {
@@ -95,7 +107,7 @@ void AccountViewController::webViewDidFinishLoad() {
 }
 
 void AccountViewController::resetUrl() {
-    setURL(platform::AppConfig::webBaseUrl() + assetPagePath() + QStringLiteral("?nativepage=1"));
+    setURL(startPageUrl());
     setIsFirstRequest(true);
     startRequestUrl();
 }

@@ -27,6 +27,8 @@ public:
     static void interceptWebViewRegisterRequest();
 
 protected:
+    QString startPageUrl() const override;
+    void updateRootBackItem() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;

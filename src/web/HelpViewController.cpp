@@ -11,8 +11,12 @@ QString HelpViewController::helpCenterPath() {
 
 HelpViewController::HelpViewController(QObject* parent) : WebViewController(parent) {}
 
+QString HelpViewController::startPageUrl() const {
+    return platform::AppConfig::webBaseUrl() + helpCenterPath() + QStringLiteral("?nativepage=1");
+}
+
 void HelpViewController::viewDidLoad() {
-    setURL(platform::AppConfig::webBaseUrl() + helpCenterPath() + QStringLiteral("?nativepage=1"));
+    setURL(startPageUrl());
     setCanBeRootVC(true);
     WebViewController::viewDidLoad();
 }
@@ -21,6 +25,9 @@ void HelpViewController::viewWillAppear(bool animated) {
     WebViewController::viewWillAppear(animated);
     if (isFirstRequest())
         startRequestUrl();
+    else
+        returnToStart(); // the help centre again, when a form moved it in place
+
     if (platform::TabBarController* tabs = tabBarController())
         tabs->setTabBarHidden(false);
 }

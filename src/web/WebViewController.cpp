@@ -13,6 +13,7 @@
 #include "platform/core/MainQueue.h"
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Images.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -24,9 +25,11 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcWebContainer)
 Q_LOGGING_CATEGORY(lcWebContainer, "vexlo.web.container")
@@ -40,6 +43,8 @@ constexpr int kWebTitleFontSize = 17;
 constexpr int kBarBackWidth = 100;
 constexpr int kBarBackHeight = 64;
 constexpr qint64 kPageTimeoutMs = 300'000;
+const char kBackImage[] = "mm_icon_navigation_back";
+constexpr int kRefusedLoadRecheckMs = 100;
 
 bool isWebUrl(const QUrl& url) {
     return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
@@ -204,6 +209,11 @@ void WebViewController::startRequestUrl() {
     }
     ShowTipManager::hideLoadingAsynInCurrentView(view());
     ShowTipManager::showLoadingAsynInCurrentView(view());
+    ++m_loadSerial;
+    if (m_movedFromStart && m_URL == startPageUrl()) {
+        m_movedFromStart = false;
+        updateRootBackItem();
+    }
     m_request = url;
     QList<std::pair<QByteArray, QByteArray>> headers;
     if (const std::optional<QByteArray> cookie = UserInfoModel::setUserPPuAndCookieForUrl(url))
@@ -215,10 +225,78 @@ void WebViewController::backURL() {
     ShowTipManager::hideLoadingAsynInCurrentView(view());
     if (m_webView && m_webView->canGoBack()) {
         m_webView->goBack();
+    } else if (isFirstInNavigationStack()) {
+        returnToStart();
     } else if (platform::NavigationController* navigation = navigationController()) {
         if (navigation->topViewController() == this)
             navigation->popViewController(true);
     }
+}
+
+void WebViewController::returnToStart() {
+    const QString start = startPageUrl();
+    if (start.isEmpty() || !m_movedFromStart)
+        return;
+    m_URL = start;
+    m_isFirstRequest = true;
+    startRequestUrl();
+}
+
+void WebViewController::updateRootBackItem() {
+    if (!isFirstInNavigationStack())
+        return;
+    if (!m_movedFromStart) {
+        navigationItem()->setLeftBarButtonItem(nullptr);
+        return;
+    }
+    // A root that left its start page in place: the way back is its history, then its start page.
+    QPointer<WebViewController> self(this);
+    leftBarButtomItemWithImage(platform::Images::named(QLatin1String(kBackImage)), [self] {
+        if (self)
+            self->backURL();
+    });
+}
+
+void WebViewController::endLoadWithoutPage() {
+    QPointer<WebViewController> self(this);
+    platform::MainQueue::post(
+        [self, serial = m_loadSerial] {
+            if (!self || self->m_hasShownPage || self->m_loadSerial != serial)
+                return;
+            // A document may still be loading (a script of it navigated while it loads): it ends
+            // with its page or its error view. Otherwise the engine is about to stop the refused load.
+            if (self->m_webView && self->m_webView->isLoading()) {
+                QTimer::singleShot(kRefusedLoadRecheckMs, self.data(), [self, serial] {
+                    if (self && self->m_loadSerial == serial)
+                        self->endLoadWithoutPage();
+                });
+                return;
+            }
+            ShowTipManager::hideLoadingAsynInCurrentView(self->view());
+            platform::NavigationController* navigation = self->navigationController();
+            if (!navigation)
+                return; // already off its stack (a tab switch the page's action made)
+            if (!self->isFirstInNavigationStack()) {
+                // Back to the page before it; a container already covered by the one its load opened
+                // leaves the stack beneath it.
+                if (navigation->topViewController() == self) {
+                    navigation->popViewController(false);
+                } else {
+                    QList<platform::ViewController*> stack = navigation->viewControllers();
+                    stack.removeAll(self.data());
+                    navigation->setViewControllers(stack, false);
+                }
+                return;
+            }
+            // A root or a presented page keeps its place: the error view offers the load again.
+            self->m_hasShownPage = true;
+            QPointer<WebViewController> reload = self;
+            NetworkErrorView::showNetworkErrorViewInView(self->view(), kErrorTextGroupA, [reload] {
+                if (reload)
+                    reload->startRequestUrl();
+            });
+        },
+        this);
 }
 
 void WebViewController::viewWillAppear(bool animated) {
@@ -259,7 +337,13 @@ void WebViewController::webViewDidFinishLoad() {
         if (self && self->titleLabel())
             self->titleLabel()->setText(title.toString());
     });
-    m_isFirstRequest = false;
+    const bool wasFirst = std::exchange(m_isFirstRequest, false);
+    m_hasShownPage = true;
+    const QString start = startPageUrl();
+    if (!start.isEmpty() && isFirstInNavigationStack()) {
+        m_movedFromStart = !wasFirst && m_webView->url().adjusted(QUrl::RemoveFragment) != QUrl(start);
+        updateRootBackItem();
+    }
     ShowTipManager::hideLoadingAsynInCurrentView(view());
     // The phone's web cache settings, kept as the service's other clients expect to find them.
     platform::Defaults::setNumber(QStringLiteral("WebKitCacheModelPreferenceKey"), 0);
@@ -270,8 +354,9 @@ void WebViewController::webViewDidFinishLoad() {
 
 void WebViewController::didFailLoadWithError(const platform::WebLoadError& error) {
     ShowTipManager::hideLoadingAsynInCurrentView(view());
-    // A load cut short by another load or by leaving is no network fault: nothing to show.
-    if (error.code == platform::WebView::kCancelled)
+    // A load cut short by a newer one ends with that one. Cut short by leaving (something covered
+    // the container) it shows its error view, so the page can be asked for again.
+    if (error.code == platform::WebView::kCancelled && m_webView && m_webView->isLoading())
         return;
     const std::optional<QString> text = errorTextForCode(error.code);
     if (!text) {
@@ -280,6 +365,7 @@ void WebViewController::didFailLoadWithError(const platform::WebLoadError& error
     }
     if (error.localizedDescription.isEmpty())
         return;
+    m_hasShownPage = true;
     QPointer<WebViewController> self(this);
     NetworkErrorView::showNetworkErrorViewInView(view(), *text, [self] {
         if (self)
@@ -403,6 +489,14 @@ bool WebViewController::shouldStartLoad(const platform::WebNavigation& navigatio
         navigation.byApplication || (!navigation.initiators.isEmpty() &&
                                      std::all_of(navigation.initiators.cbegin(), navigation.initiators.cend(),
                                                  [](const QUrl& initiator) { return isTrustedInitiator(initiator); }));
+    // A load of the container's own (its first, or a redirect of it) that goes no further leaves
+    // nothing on show unless the container deals with it.
+    const auto refuse = [this, &navigation] {
+        if (navigation.isMainFrame && !m_hasShownPage &&
+            (navigation.byApplication || navigation.type == platform::WebNavigationType::Redirect))
+            endLoadWithoutPage();
+        return false;
+    };
     if (!bridge && (!site || !navigation.isMainFrame))
         return true;
     if (!bridge && url.contains(QLatin1String("backscript?")))
@@ -411,7 +505,7 @@ bool WebViewController::shouldStartLoad(const platform::WebNavigation& navigatio
     // (those that take the place of the page refuse it).
     if (!trusted && (bridge || JSInteractionClass::pathReplacesLoad(url))) {
         qCInfo(lcWebContainer) << "bridge refused for a page outside the service";
-        return false;
+        return refuse();
     }
     QPointer<WebViewController> self(this);
     if (trusted) {
@@ -429,7 +523,7 @@ bool WebViewController::shouldStartLoad(const platform::WebNavigation& navigatio
                         interaction->transactionWithURLMessage(url, interaction->webview, QString());
                 },
                 this);
-            return false;
+            return refuse();
         }
         const JSInteractionClass::Decision decision = interaction->decideHTTPSURLMessage(url, this);
         if (decision.effect) {
@@ -444,20 +538,21 @@ bool WebViewController::shouldStartLoad(const platform::WebNavigation& navigatio
                 this);
         }
         if (!decision.load)
-            return false;
+            return refuse();
     }
     m_URL = url;
-    // Root containers open further pages of the site in new containers; a form submission stays
-    // here so its data reaches the server.
-    if (!m_isFirstRequest && isFirstInNavigationStack() && m_canBeRootVC &&
-        navigation.type == platform::WebNavigationType::LinkClicked) {
+    // Root containers open every further page of the site a page asks for in a new container. A form
+    // submission stays: the engine tells neither its method nor its body here, and a POST's data
+    // must reach the server; the root then shows a way back to its start page.
+    if (!m_isFirstRequest && isFirstInNavigationStack() && m_canBeRootVC && !navigation.byApplication &&
+        navigation.type != platform::WebNavigationType::FormSubmitted) {
         platform::MainQueue::post(
             [self, url] {
                 if (self)
                     openWebViewWithURL(url, self);
             },
             this);
-        return false;
+        return refuse();
     }
     return true;
 }

@@ -64,8 +64,14 @@ public:
 
     // Loads URL with the loading overlay (and the ticket cookie for the service's own hosts).
     void startRequestUrl();
-    // Back in the page history, else off the navigation stack (animated).
+    // Back in the page history, else off the navigation stack (animated); a tab's root with no history
+    // left goes back to its start page.
     void backURL();
+
+    // A tab's root whose page has moved in place (a form it posted) since its start page loaded.
+    bool hasMovedFromStart() const { return m_movedFromStart; }
+    // A root that has moved in place loads its start page again; otherwise nothing.
+    void returnToStart();
     void configurationUIWebView();
 
     void JSJSInteractionCallBackToWebViewWithJS(const QString& js) override;
@@ -92,6 +98,11 @@ protected:
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
+    // The page a tab's root starts from (and returns to); nothing for other containers.
+    virtual QString startPageUrl() const { return {}; }
+    // The left bar item of a root: the back item while it has moved from its start, else none.
+    virtual void updateRootBackItem();
+
     virtual void webViewDidStartLoad() {}
     virtual void webViewDidFinishLoad();
     virtual void didFailLoadWithError(const platform::WebLoadError& error);
@@ -100,6 +111,9 @@ protected:
 
 private:
     bool isSiteUrl(const QString& url) const;
+    // A load of this container's own (its first, or a redirect of it) was refused with nothing on
+    // show yet: the container goes back to the page before it, or shows the error view.
+    void endLoadWithoutPage();
     // An https page of one of the service's own hosts.
     static bool isTrustedInitiator(const QUrl& url);
 
@@ -108,6 +122,11 @@ private:
     bool m_isFirstRequest = true;
     // Counts the stops made when the screen goes; a page action decided before a stop is dropped.
     quint64 m_stopSerial = 0;
+    // Counts startRequestUrl calls: a decision about an older load does not touch a newer one.
+    quint64 m_loadSerial = 0;
+    // A page (or the error view) has been on show since the container was made.
+    bool m_hasShownPage = false;
+    bool m_movedFromStart = false;
     QPointer<QLabel> m_titleLabel;
     QMap<QString, QString> m_rightBarButtonShareDict;
     QUrl m_request;

@@ -291,7 +291,18 @@ void WebView::reload() {
 }
 
 void WebView::stopLoading() {
-    d->pendingLoad.reset();
+    if (d->pendingLoad) {
+        d->pendingLoad.reset();
+        // Stopped before the engine had it: told as the engine tells a stopped load.
+        QPointer<WebView> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self && !self->isLoading())
+                    emit self->loadFailed({kCancelled, -3, QStringLiteral("The load was cancelled.")});
+            },
+            Qt::QueuedConnection);
+    }
     if (d->backend)
         d->backend->stopLoading();
 }

@@ -139,9 +139,16 @@ public:
     // A bridge message that reached the scheme handler: `initiator` is the origin of the document
     // that sent it, as the engine knows it.
     void bridgeMessage(WebNavigation navigation, const QUrl& initiator);
+    // The first navigation of a window this page opened (a target=_blank link or form, window.open):
+    // true when that window may let it go on (a bridge message, which only the scheme handler can
+    // place).
+    bool openedWindowNavigation(const QUrl& url, NavigationType type);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    // The phone's web view has one page: what a page opens in a new window is a navigation of this
+    // page, put to the same decision.
+    QWebEnginePage* createWindow(WebWindowType type) override;
 
     // The engine's own dialogs are modal: they would run a loop of their own inside ours and could
     // show above the lock screen. Pages get what a phone's web view without dialogs gives them.
@@ -225,6 +232,13 @@ struct EngineWebView::Private {
     std::optional<WebNavigationType> appHistoryNavigation;
     // A redirect we refused in order to follow it without the application's headers, re-issued.
     bool continuing = false;
+    // A page's new window taken over by this page, re-issued here as the page's navigation.
+    struct Opened {
+        QUrl url;
+        WebNavigationType type = WebNavigationType::LinkClicked;
+        QList<QUrl> initiators;
+    };
+    std::optional<Opened> opened;
 
     QList<QUrl> pageInitiators() const {
         QList<QUrl> list = document;
@@ -274,6 +288,13 @@ bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is
             d.continuing = false;
             continued = true;
             navigation.type = WebNavigationType::Redirect;
+        } else if (navigation.type == WebNavigationType::Typed && d.opened &&
+                   (d.opened->url == url || url != d.requested)) {
+            // A window the page opened, taken over: the page's navigation, as the page made it (one
+            // that is not the application's own address is never taken for the application's).
+            navigation.type = d.opened->type;
+            navigation.initiators = d.opened->initiators;
+            d.opened.reset();
         } else if (navigation.type == WebNavigationType::Typed) {
             // Only load() makes these; a page cannot.
             navigation.byApplication = true;
@@ -284,7 +305,7 @@ bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is
         // Ours is the next one of its kind or none: a page's later history move is the page's.
         d.appHistoryNavigation.reset();
     }
-    if (!navigation.byApplication) {
+    if (!navigation.byApplication && navigation.initiators.isEmpty()) {
         if (navigation.type == WebNavigationType::Redirect && isMainFrame) {
             navigation.initiators = d.chain.before;
             for (const QUrl& hop : std::as_const(d.chain.hops))
@@ -385,6 +406,66 @@ void Page::bridgeMessage(WebNavigation navigation, const QUrl& initiator) {
     navigation.initiators = initiators;
     d.host->decideNavigation(navigation);
     d.host->navigationDecided(navigation.url, navigation.isMainFrame, false);
+}
+
+namespace {
+
+// A window a page asked for. It is never shown: its first navigation goes to the page that opened it.
+class OpenedWindow final : public QWebEnginePage {
+public:
+    explicit OpenedWindow(Page* opener)
+        : QWebEnginePage(QWebEngineProfile::defaultProfile(), opener), m_opener(opener) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        // A window opened empty gets its address later (window.open() and then its location).
+        if (m_taken || !isMainFrame || url.scheme() == QLatin1String("about"))
+            return false;
+        m_taken = true;
+        deleteLater();
+        return m_opener && m_opener->openedWindowNavigation(url, type);
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    QPointer<Page> m_opener;
+    bool m_taken = false;
+};
+
+} // namespace
+
+QWebEnginePage* Page::createWindow(WebWindowType) {
+    return new OpenedWindow(this);
+}
+
+bool Page::openedWindowNavigation(const QUrl& url, NavigationType type) {
+    EngineWebView::Private& d = *m_view->d;
+    WebNavigation navigation{url, navigationType(type), true};
+    // Never the application's own, whatever the engine calls it.
+    if (navigation.type == WebNavigationType::Typed)
+        navigation.type = WebNavigationType::Other;
+    navigation.initiators = d.pageInitiators();
+    if (navigation.initiators.isEmpty())
+        navigation.initiators.append(QUrl());
+    if (url.scheme().compare(g_bridgeScheme, Qt::CaseInsensitive) == 0) {
+        // Let go to the scheme handler, which names the document that sent it, as a message of this page.
+        g_pendingMessages.append({url, this, navigation});
+        keepLast(g_pendingMessages, kMaxPending);
+        return true;
+    }
+    if (!isWebScheme(url))
+        return false;
+    QPointer<Page> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, opened = EngineWebView::Private::Opened{url, navigation.type, navigation.initiators}] {
+            if (!self)
+                return;
+            self->m_view->d->opened = opened;
+            self->load(QWebEngineHttpRequest(opened.url));
+        },
+        Qt::QueuedConnection);
+    return false;
 }
 
 namespace {
