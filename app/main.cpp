@@ -139,9 +139,11 @@ int main(int argc, char** argv) {
     }
 
     // The offscreen platform has no GPU; the web engine draws in software there.
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") == u"offscreen" &&
-        qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") == u"offscreen") {
+        const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (!flags.contains("--disable-gpu"))
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --disable-gpu").trimmed());
+    }
     platform::WebView::prepareBeforeApplication();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("vexlo"));

@@ -152,8 +152,10 @@ bool DesktopSession::startApp(const QStringList& arguments) {
     env.insert(QStringLiteral("VEXLO_PORT"), QString::number(m_sandbox.port()));
     env.insert(QStringLiteral("VEXLO_EXTRA_CA"), m_sandbox.caFile());
     m_app->setProcessEnvironment(env);
-    m_app->setProgram(QStringLiteral(VEXLO_APP_BIN));
-    m_app->setArguments(QStringList{QStringLiteral("--marks")} + arguments);
+    const QStringList appCommand = QStringList{QStringLiteral(VEXLO_APP_BIN), QStringLiteral("--marks")} + arguments;
+    const QStringList command = m_launcher + appCommand;
+    m_app->setProgram(command.first());
+    m_app->setArguments(command.mid(1));
     m_app->start();
     if (!m_app->waitForStarted(kWindowTimeoutMs)) {
         qWarning("desktop: the app does not start: %s", qPrintable(m_app->errorString()));

@@ -42,6 +42,9 @@ public:
 
     // Set before start(): extra variables for the app (VEXLO_SCREEN_SIZE, ...).
     QProcessEnvironment& appEnvironment() { return m_appEnv; }
+    // Set before start(): a command the app is started through (its program and first arguments, the
+    // app's path and arguments follow), which ends by becoming the app (exec), so the process is the app's.
+    QStringList& appLauncher() { return m_launcher; }
 
     SandboxProcess& sandbox() { return m_sandbox; }
     // The app's HOME (its settings under config/), kept from start() to stop().
@@ -108,6 +111,7 @@ private:
     std::unique_ptr<QProcess> m_app;
     std::unique_ptr<QTemporaryDir> m_home;
     QProcessEnvironment m_appEnv;
+    QStringList m_launcher;
     QString m_display;
     QString m_output;
     bool m_buttonDown = false;
