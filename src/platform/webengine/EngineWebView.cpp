@@ -15,6 +15,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
@@ -139,6 +141,11 @@ public:
     // A bridge message that reached the scheme handler: `initiator` is the origin of the document
     // that sent it, as the engine knows it.
     void bridgeMessage(WebNavigation navigation, const QUrl& initiator);
+    // The request of a top-frame navigation about to go out: `initiator` is the origin of the
+    // document that started it, as the engine knows it. Returns false to refuse it.
+    bool mainFrameRequest(const QUrl& url, const QUrl& initiator);
+    // Where a refused top-frame request is sent instead: refused in turn before it goes out.
+    QUrl refusalAddress();
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -159,8 +166,13 @@ namespace {
 // A main-frame navigation and the redirects that answer it.
 struct NavigationChain {
     bool byApplication = false;
-    // What may have started it (nothing for the application's own).
-    QList<QUrl> before;
+    // Who started it and the top document then (nothing for the application's own).
+    QUrl initiator;
+    QUrl topDocument;
+    QList<QUrl> initiators;
+    // The history's entry when it started: once another is current, its document is on show and a
+    // "redirect" is that document's script or refresh moving on (a new navigation).
+    QUrl entryAtStart;
     // Each address of the chain so far.
     QList<QUrl> hops;
     // The application's extra headers and the origin they may reach.
@@ -209,66 +221,62 @@ struct EngineWebView::Private {
     // Script results may arrive while the page is torn down: only while this lives are they passed on.
     std::shared_ptr<int> alive = std::make_shared<int>(0);
 
-    // What the page on show may be, with its frames; and what has been let load (main frame and
-    // frames, after every redirect) since the view last came to rest. A page's navigation may come
-    // from any of them: while a load runs, the old document still runs scripts and the new one
-    // already may.
-    QList<QUrl> document;
-    QList<QUrl> loading;
-    // The same for the top frame alone.
-    QList<QUrl> topDocument;
-    QList<QUrl> topLoading;
     NavigationChain chain;
+    // A page's top-frame navigations let go until the engine names who started them, which it does
+    // only once their request goes out; they are decided then.
+    QList<WebNavigation> awaiting;
+    // The address a refused one is sent to instead, so that it ends where it stands.
+    QUrl refusal;
+    quint64 refusals = 0;
     // The application's own requests, so that they are told apart from a page's.
     QUrl requested;
     QList<std::pair<QByteArray, QByteArray>> requestedHeaders;
     std::optional<WebNavigationType> appHistoryNavigation;
     // A redirect we refused in order to follow it without the application's headers, re-issued.
     bool continuing = false;
+    // While the application's own load runs, the engine already names its address as the page's
+    // although the document before it is still on show, and may still send: both count.
+    std::optional<QUrl> beforeApplicationLoad;
 
-    QList<QUrl> pageInitiators() const {
-        QList<QUrl> list = document;
-        for (const QUrl& url : loading)
-            addUnique(list, url);
-        if (!page->url().isEmpty())
-            addUnique(list, page->url());
-        return list;
-    }
+    QUrl topDocument() const { return page->url(); }
     QList<QUrl> topDocuments() const {
-        QList<QUrl> list = topDocument;
-        for (const QUrl& url : topLoading)
-            addUnique(list, url);
-        if (!page->url().isEmpty())
-            addUnique(list, page->url());
+        QList<QUrl> list{topDocument()};
+        if (beforeApplicationLoad && !beforeApplicationLoad->isEmpty())
+            addUnique(list, *beforeApplicationLoad);
         return list;
     }
-    void settle(bool succeeded) {
-        if (succeeded && !loading.isEmpty())
-            document.clear();
-        if (succeeded && !topLoading.isEmpty())
-            topDocument.clear();
-        for (const QUrl& url : std::as_const(loading))
-            addUnique(document, url);
-        for (const QUrl& url : std::as_const(topLoading))
-            addUnique(topDocument, url);
-        if (!page->url().isEmpty()) {
-            addUnique(document, page->url());
-            addUnique(topDocument, page->url());
-        }
-        loading.clear();
-        topLoading.clear();
-    }
+    void settle() { beforeApplicationLoad.reset(); }
     void refuse(const QUrl& url) {
         refused.append(url);
         keepLast(refused, kMaxPending);
     }
 };
 
+namespace {
+
+// A page's own move through its history or reload: the engine names the document that first went
+// to the entry, not the one moving, so these are the top document's.
+bool movesOwnHistory(WebNavigationType type) {
+    return type == WebNavigationType::BackForward || type == WebNavigationType::Reload;
+}
+
+} // namespace
+
 bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
     EngineWebView::Private& d = *m_view->d;
     WebNavigation navigation{url, navigationType(type), isMainFrame};
     bool continued = false;
     if (isMainFrame) {
+        if (!d.refusal.isEmpty() && url == d.refusal) {
+            // Where a refused navigation was sent: it ends here, before any request.
+            d.refusal.clear();
+            return false;
+        }
+        if (navigation.type == WebNavigationType::Redirect && !d.continuing &&
+            history()->currentItem().url() != d.chain.entryAtStart) {
+            // The engine calls a document's move during its load a redirect too: it is the page's.
+            navigation.type = WebNavigationType::Other;
+        }
         if (navigation.type == WebNavigationType::Typed && d.continuing) {
             // Our own re-issue of a redirect: still the redirect, not the application's request.
             d.continuing = false;
@@ -283,14 +291,23 @@ bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is
         }
         // Ours is the next one of its kind or none: a page's later history move is the page's.
         d.appHistoryNavigation.reset();
+        // A new navigation of the top frame ends any earlier one still waiting for its sender.
+        if (navigation.type != WebNavigationType::Redirect)
+            d.awaiting.clear();
     }
     if (!navigation.byApplication) {
         if (navigation.type == WebNavigationType::Redirect && isMainFrame) {
-            navigation.initiators = d.chain.before;
+            navigation.chainByApplication = d.chain.byApplication;
+            navigation.initiator = d.chain.initiator;
+            navigation.topDocument = d.chain.topDocument;
+            navigation.initiators = d.chain.initiators;
             for (const QUrl& hop : std::as_const(d.chain.hops))
                 addUnique(navigation.initiators, hop);
         } else {
-            navigation.initiators = d.pageInitiators();
+            navigation.topDocument = d.topDocument();
+            navigation.initiators = d.topDocuments();
+            if (movesOwnHistory(navigation.type))
+                navigation.initiator = navigation.topDocument;
         }
         if (navigation.initiators.isEmpty())
             navigation.initiators.append(QUrl());
@@ -311,6 +328,20 @@ bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is
     } else if (!isWebScheme(url)) {
         // Frames may show about:blank/srcdoc documents; nothing else that is not the web loads.
         accept = !isMainFrame && url.scheme() == QLatin1String("about");
+    } else if (isMainFrame && !navigation.byApplication && navigation.type != WebNavigationType::Redirect &&
+               !movesOwnHistory(navigation.type)) {
+        // A page's navigation of the top frame: the page itself, or any of its frames, may have
+        // started it; the engine names which when its request goes out (mainFrameRequest).
+        d.awaiting.append(navigation);
+        keepLast(d.awaiting, kMaxPending);
+        if (!continued)
+            d.refused.clear();
+        NavigationChain chain;
+        chain.topDocument = navigation.topDocument;
+        chain.entryAtStart = history()->currentItem().url();
+        chain.hops = {url};
+        d.chain = chain;
+        return true;
     } else {
         accept = d.host->decideNavigation(navigation);
     }
@@ -321,8 +352,6 @@ bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is
         // another origin: follow this redirect ourselves, without them.
         d.chain.headers.clear();
         d.chain.hops.append(url);
-        addUnique(d.loading, url);
-        addUnique(d.topLoading, url);
         // The engine reports the load it gives up as aborted: no failure of ours.
         d.refused.append(d.chain.hops);
         keepLast(d.refused, kMaxPending);
@@ -349,7 +378,11 @@ bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is
             } else {
                 NavigationChain chain;
                 chain.byApplication = navigation.byApplication;
-                chain.before = navigation.initiators;
+                chain.initiator = navigation.initiator;
+                chain.topDocument = navigation.topDocument;
+                chain.entryAtStart = history()->currentItem().url();
+                if (!navigation.byApplication)
+                    chain.initiators = navigation.initiators;
                 chain.hops = {url};
                 if (navigation.type == WebNavigationType::Typed && navigation.byApplication) {
                     chain.headers = d.requestedHeaders;
@@ -358,15 +391,41 @@ bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is
                 }
                 d.chain = chain;
             }
-            addUnique(d.loading, url);
-            addUnique(d.topLoading, url);
         } else {
             d.refuse(url);
+            if (navigation.byApplication)
+                d.settle(); // nothing of ours loads
         }
-    } else if (accept && isWebScheme(url)) {
-        addUnique(d.loading, url);
     }
     d.host->navigationDecided(url, isMainFrame, accept);
+    return accept;
+}
+
+bool Page::mainFrameRequest(const QUrl& url, const QUrl& initiator) {
+    EngineWebView::Private& d = *m_view->d;
+    // The request carries no fragment.
+    const QUrl requested = url.adjusted(QUrl::RemoveFragment);
+    qsizetype index = d.awaiting.size() - 1;
+    while (index >= 0 && d.awaiting.at(index).url.adjusted(QUrl::RemoveFragment) != requested)
+        --index;
+    if (index < 0)
+        return true; // the application's own, a redirect, or decided already
+    WebNavigation navigation = d.awaiting.takeAt(index);
+    navigation.initiator = initiator;
+    navigation.initiators = {initiator};
+    for (const QUrl& top : d.topDocuments())
+        addUnique(navigation.initiators, top);
+    const bool accept = d.host->decideNavigation(navigation);
+    if (accept && !d.chain.hops.isEmpty() && d.chain.hops.first() == navigation.url) {
+        d.chain.initiator = navigation.initiator;
+        d.chain.initiators = navigation.initiators;
+    }
+    if (!accept) {
+        d.refuse(navigation.url);
+        if (url != navigation.url)
+            d.refuse(url);
+    }
+    d.host->navigationDecided(navigation.url, true, accept);
     return accept;
 }
 
@@ -374,18 +433,44 @@ void Page::bridgeMessage(WebNavigation navigation, const QUrl& initiator) {
     EngineWebView::Private& d = *m_view->d;
     // Acts only when the page on top and the document that sent it may: both go to the decider,
     // with a redirect's chain.
-    QList<QUrl> initiators = d.topDocuments();
+    QList<QUrl> initiators{initiator};
+    for (const QUrl& top : d.topDocuments())
+        addUnique(initiators, top);
     if (navigation.type == WebNavigationType::Redirect) {
         for (const QUrl& url : std::as_const(navigation.initiators))
             addUnique(initiators, url);
     }
-    addUnique(initiators, initiator);
-    if (initiators.isEmpty())
-        initiators.append(QUrl());
+    navigation.initiator = initiator;
+    navigation.topDocument = d.topDocument();
     navigation.initiators = initiators;
     d.host->decideNavigation(navigation);
     d.host->navigationDecided(navigation.url, navigation.isMainFrame, false);
 }
+
+QUrl Page::refusalAddress() {
+    EngineWebView::Private& d = *m_view->d;
+    d.refusal = QUrl(QStringLiteral("https://refused.invalid/%1").arg(++d.refusals));
+    d.refuse(d.refusal);
+    return d.refusal;
+}
+
+// Hands each top-frame request to its page before it goes out.
+class MainFrameRequests final : public QWebEngineUrlRequestInterceptor {
+public:
+    explicit MainFrameRequests(Page* page) : QWebEngineUrlRequestInterceptor(page), m_page(page) {}
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame || !m_page)
+            return;
+        if (m_page->mainFrameRequest(info.requestUrl(), info.initiator()))
+            return;
+        // Refused: sent where it is refused before any request, so the page before it stays (a
+        // blocked request would replace it with an error page).
+        info.redirect(m_page->refusalAddress());
+    }
+
+private:
+    QPointer<Page> m_page;
+};
 
 namespace {
 
@@ -574,6 +659,7 @@ EngineWebView::EngineWebView(WebViewHost* host, QWidget* parent) : d(std::make_u
     m_widget = d->view;
     d->page = new Page(this, m_widget);
     d->view->setPage(d->page);
+    d->page->setUrlRequestInterceptor(new MainFrameRequests(d->page));
 
     QWebEngineScript formScript;
     formScript.setName(QStringLiteral("vexlo-bridge-forms"));
@@ -591,7 +677,7 @@ EngineWebView::EngineWebView(WebViewHost* host, QWidget* parent) : d(std::make_u
                 d->host->loadStarted();
             return;
         case QWebEngineLoadingInfo::LoadSucceededStatus:
-            d->settle(true);
+            d->settle();
             d->host->loadFinished();
             return;
         case QWebEngineLoadingInfo::LoadStoppedStatus:
@@ -602,7 +688,7 @@ EngineWebView::EngineWebView(WebViewHost* host, QWidget* parent) : d(std::make_u
             d->refused.removeOne(info.url());
             return;
         }
-        d->settle(false);
+        d->settle();
         if (d->swallowNextStop) {
             d->swallowNextStop = false;
             return;
@@ -642,6 +728,8 @@ void EngineWebView::load(const QUrl& url, const QList<std::pair<QByteArray, QByt
     QWebEngineHttpRequest request(url);
     for (const auto& [name, value] : headers)
         request.setHeader(name, value);
+    if (!d->beforeApplicationLoad)
+        d->beforeApplicationLoad = d->page->url();
     d->requested = url;
     d->requestedHeaders = headers;
     d->continuing = false;
