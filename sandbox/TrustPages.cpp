@@ -79,6 +79,9 @@ std::string attack(const std::string& how, const std::string& to) {
                     "");
     if (how == "top")
         return page("<script>top.location.href = " + target + ";</script>", "");
+    if (how == "click") // a link the test clicks
+        return page("<style>body{margin:0}h1{display:none}</style>",
+                    "<a id=\"go\" href=\"" + html(to) + "\" style=\"display:block;height:100vh\">go</a>");
     return {};
 }
 
@@ -115,6 +118,34 @@ std::string bridgeTarget(const httplib::Request& req, const std::string& key) {
         return "HVTILLWICK://logout?params=%7B%22callback%22%3A%22answered%22%7D";
     if (key == "home")
         return "https://www.vexlo.localhost:" + port(req) + "/cfloanmoney/show";
+    if (key == "help")
+        return "https://www.vexlo.localhost:" + port(req) + "/help/help-center";
+    if (key == "recharge")
+        return "https://www.vexlo.localhost:" + port(req) + "/cfconsumeraccount/recharge";
+    if (key == "away")
+        return "https://other.localhost:" + port(req) + "/trust/replaced";
+    if (key == "plain")
+        return "https://www.vexlo.localhost:" + port(req) + "/trust/replaced";
+    return {};
+}
+
+// The own page's own link on a framed page: a path of the site by name.
+std::string sitePath(const std::string& key) {
+    static const std::vector<std::pair<std::string, std::string>> kPaths = {
+        {"page", "/trust/landed"},
+        {"help", "/help/help-center"},
+        {"zichan", "/cfconsumeraccount/showzichan"},
+        {"recharge", "/cfconsumeraccount/recharge"},
+        {"root", "/"},
+        {"loan", "/cfloanmoney/show"},
+        {"login", "/login"},
+        {"register", "/register"},
+        {"vrealname", "/vrealname"},
+    };
+    for (const auto& [name, path] : kPaths) {
+        if (name == key)
+            return path;
+    }
     return {};
 }
 
@@ -151,12 +182,12 @@ bool fixedPaths(const httplib::Request& req, httplib::Response& res) {
                         kHtml);
         return true;
     }
-    if (parts[1] == "framed" && parts.size() == 4 && hostName(parts[2])) {
-        const std::string src =
-            "https://" + std::string(hostName(parts[2])) + ":" + port(req) + "/trust/toplink/" + parts[3];
-        const std::string to = parts[3] == "page"   ? "/trust/landed"
-                               : parts[3] == "help" ? "/help/help-center"
-                                                    : bridgeTarget(req, parts[3]);
+    if (parts[1] == "framed" && (parts.size() == 4 || (parts.size() == 5 && parts[4] == "click")) &&
+        hostName(parts[2])) {
+        const std::string frame = parts.size() == 5 ? "/trust/topclick/" : "/trust/toplink/";
+        const std::string src = "https://" + std::string(hostName(parts[2])) + ":" + port(req) + frame + parts[3];
+        const std::string path = sitePath(parts[3]);
+        const std::string to = path.empty() ? bridgeTarget(req, parts[3]) : path;
         res.set_content(page("<style>h1{display:none}</style>",
                              "<a id=\"top\" href=\"" + html(to) + "\" style=\"display:block;height:60px\">top</a>" +
                                  "<iframe id=\"frame\" onload=\"document.title = 'frame loaded'\" src=\"" + html(src) +
@@ -170,14 +201,31 @@ bool fixedPaths(const httplib::Request& req, httplib::Response& res) {
         res.set_content(page("", "<iframe src=\"" + html(src) + "\" width=\"300\" height=\"200\"></iframe>"), kHtml);
         return true;
     }
-    if (parts[1] == "toplink" && parts.size() == 3) {
+    if ((parts[1] == "toplink" || parts[1] == "topclick") && parts.size() == 3) {
         const std::string to = bridgeTarget(req, parts[2]);
         if (to.empty())
             return false;
-        res.set_content(
-            page("<style>body{margin:0}h1{display:none}</style>",
-                 "<a id=\"go\" href=\"" + html(to) + "\" target=\"_top\" style=\"display:block;height:100vh\">go</a>"),
-            kHtml);
+        // The frame is yellow, so a picture of the window shows where it is. A click on "topclick"
+        // says so (/trust/clicked on the frame's host) before it moves the top.
+        const std::string style = "<style>body{margin:0;background:#ffcc00}h1{display:none}</style>";
+        const std::string link =
+            parts[1] == "toplink"
+                ? "<a id=\"go\" href=\"" + html(to) + "\" target=\"_top\" style=\"display:block;height:100vh\">go</a>"
+                : "<a id=\"go\" href=\"#\" style=\"display:block;height:100vh\" onclick=\"new Image().src = "
+                  "'/trust/clicked'; top.location.href = " +
+                      html(jsString(to)) + "; return false;\">go</a>";
+        res.set_content(page(style, link), kHtml);
+        return true;
+    }
+    if (parts[1] == "roundtrip" && parts.size() == 4 && !bridgeTarget(req, parts[3]).empty()) {
+        // A link (id "go") to own -> 302 -> other -> 302 -> the own attack page HOW/TARGET.
+        const std::string back = "https://www.vexlo.localhost:" + port(req) + "/trust/at/" + parts[2] + "/" + parts[3];
+        const std::string away = "https://other.localhost:" + port(req) +
+                                 "/redirect?to=" + QUrl::toPercentEncoding(QString::fromStdString(back)).toStdString();
+        const std::string start = "/redirect?to=" + QUrl::toPercentEncoding(QString::fromStdString(away)).toStdString();
+        res.set_content(page("<style>body{margin:0}h1{display:none}</style>",
+                             "<a id=\"go\" href=\"" + html(start) + "\" style=\"display:block;height:100vh\">go</a>"),
+                        kHtml);
         return true;
     }
     return false;
@@ -201,6 +249,17 @@ bool TrustPages::handle(const httplib::Request& req, httplib::Response& res) {
     }
     if (req.path == "/trust/answered") {
         res.set_content("answered", "text/plain");
+        return true;
+    }
+    if (req.path == "/trust/replaced") {
+        // What an outside frame would put in the page's place: red all over.
+        res.set_content("<!DOCTYPE html><html><head><title>replaced</title></head>"
+                        "<body style=\"background:#ff0000\">replaced</body></html>",
+                        kHtml);
+        return true;
+    }
+    if (req.path == "/trust/clicked") {
+        res.set_content("clicked", "text/plain");
         return true;
     }
     if (req.path == "/trust/landed") {

@@ -79,7 +79,8 @@ QString WebViewController::pageAddress(const QString& url) {
     return QString::fromUtf8(QByteArray::fromPercentEncoding(url.toUtf8()));
 }
 
-WebViewController* WebViewController::openWebViewWithURL(const QString& url, platform::ViewController* target) {
+WebViewController* WebViewController::openWebViewWithURL(const QString& url, platform::ViewController* target,
+                                                         bool trusted) {
     if (url.isEmpty())
         return nullptr;
     const QString decoded = pageAddress(url);
@@ -89,6 +90,7 @@ WebViewController* WebViewController::openWebViewWithURL(const QString& url, pla
     }
     auto* container = new WebViewController;
     container->setURL(decoded);
+    container->m_startTrusted = trusted;
 
     QString message = decoded;
     message.remove(platform::AppConfig::webBaseUrl() + QLatin1Char('/'));
@@ -481,14 +483,17 @@ bool WebViewController::shouldStartLoad(const platform::WebNavigation& navigatio
     const bool bridge = url.startsWith(platform::WebBridgeScheme::prefix(), Qt::CaseInsensitive);
     const bool site = isSiteUrl(url);
 
-    // The trust protects what the bridge does, not what loads: the application itself, or an own
-    // https page on top whose own https document sent the message (the engine names the sender of
-    // bridge messages; for a page of the site, every document that may have started it counts, and
-    // a redirect's every hop).
-    const bool trusted =
-        navigation.byApplication || (!navigation.initiators.isEmpty() &&
-                                     std::all_of(navigation.initiators.cbegin(), navigation.initiators.cend(),
-                                                 [](const QUrl& initiator) { return isTrustedInitiator(initiator); }));
+    // The trust protects what the bridge does, not what loads: the application itself (unless this
+    // container was opened for a page's navigation that had none), or an own https document that
+    // started it on an own https page on top (the engine names the sender), through own redirects.
+    const bool ownInitiators = !navigation.initiators.isEmpty() &&
+                               std::all_of(navigation.initiators.cbegin(), navigation.initiators.cend(),
+                                           [](const QUrl& initiator) { return isTrustedInitiator(initiator); });
+    bool trusted = ownInitiators;
+    if (navigation.byApplication)
+        trusted = m_startTrusted || navigation.type != platform::WebNavigationType::Typed;
+    else if (navigation.chainByApplication)
+        trusted = m_startTrusted && ownInitiators;
     // A load of the container's own (its first, or a redirect of it) that goes no further leaves
     // nothing on show unless the container deals with it.
     const auto refuse = [this, &navigation] {
@@ -497,6 +502,13 @@ bool WebViewController::shouldStartLoad(const platform::WebNavigation& navigatio
             endLoadWithoutPage();
         return false;
     };
+    // An outside document (a frame on an own page) may move its own frame only: the page stays.
+    if (navigation.isMainFrame && !navigation.byApplication && !navigation.chainByApplication &&
+        navigation.type != platform::WebNavigationType::Redirect && isTrustedInitiator(navigation.topDocument) &&
+        !isTrustedInitiator(navigation.initiator)) {
+        qCInfo(lcWebContainer) << "refused: an outside document would replace the page";
+        return false;
+    }
     if (!bridge && (!site || !navigation.isMainFrame))
         return true;
     if (!bridge && url.contains(QLatin1String("backscript?")))
@@ -547,9 +559,9 @@ bool WebViewController::shouldStartLoad(const platform::WebNavigation& navigatio
     if (!m_isFirstRequest && isFirstInNavigationStack() && m_canBeRootVC && !navigation.byApplication &&
         navigation.type != platform::WebNavigationType::FormSubmitted) {
         platform::MainQueue::post(
-            [self, url] {
+            [self, url, trusted] {
                 if (self)
-                    openWebViewWithURL(url, self);
+                    openWebViewWithURL(url, self, trusted);
             },
             this);
         return refuse();

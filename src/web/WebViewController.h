@@ -38,8 +38,10 @@ public:
     // A new container for the URL (see pageAddress): pushed without animation on the target's
     // navigation stack, else presented from the target in a new navigation controller, animated.
     // Nothing for an empty or non-web URL. A "changehvid" page gives a container that is never shown:
-    // it is deleted once control returns to the event loop.
-    static WebViewController* openWebViewWithURL(const QString& url, platform::ViewController* target);
+    // it is deleted once control returns to the event loop. Opened for a page's navigation that may
+    // not drive the bridge (`trusted` false), its own loads may not either.
+    static WebViewController* openWebViewWithURL(const QString& url, platform::ViewController* target,
+                                                 bool trusted = true);
     // The web base URL followed by the path ("/…").
     static WebViewController* openWebViewWithApi(const QString& api, platform::ViewController* target);
 
@@ -120,6 +122,8 @@ private:
     QString m_URL;
     bool m_canBeRootVC = false;
     bool m_isFirstRequest = true;
+    // Whether this container's own loads may drive the bridge (see openWebViewWithURL).
+    bool m_startTrusted = true;
     // Counts the stops made when the screen goes; a page action decided before a stop is dropped.
     quint64 m_stopSerial = 0;
     // Counts startRequestUrl calls: a decision about an older load does not touch a newer one.

@@ -1,15 +1,20 @@
 // Who may drive the bridge: pages and frames that try it by every means a page navigates, reached by
 // a link from an own page, typed, and through a redirect. Only https documents of the service's own
-// hosts, on an own https page, act; from anywhere else the ticket stays, the container keeps its URL
-// and no callback reaches the page. Plain pages of the service load whatever sits beside them or came
-// before them.
+// hosts, on an own https page, act, judged by the document that started each navigation and by the
+// page on show, never by a frame beside it or a hop before it; from anywhere else the ticket stays,
+// the container keeps its URL and no callback reaches the page. An outside frame moves itself only,
+// and a container opened for an outside page's link acts no more than that page. Plain pages of the
+// service load whatever sits beside them or came before them.
+#include "account/RegisterViewController.h"
 #include "base/uikit/ShowTipManager.h"
 #include "platform/core/AppConfig.h"
 #include "platform/core/MainQueue.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/ViewTags.h"
 #include "support/WebFixture.h"
 #include "web/JSInteractionClass.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QtTest>
@@ -38,22 +43,59 @@ private:
     QString own(const QString& path) const { return site(path); }
     QString host(const QString& name, const QString& path) const { return m_sandbox.url(name, path); }
 
-    void buildShell() {
-        setTabs({new ViewController, new ViewController});
+    void buildShell(platform::ViewController* accountRoot = nullptr) {
+        setTabs({new ViewController, accountRoot ? accountRoot : new ViewController});
+        m_hookCalls.clear();
         WebTabBarHooks::Hooks hooks;
         auto popTo = [this](int tab) { return [this, tab] { stack(tab)->popToRootViewController(false); }; };
         hooks.popToManageMoneyController = popTo(0);
         hooks.popToAccountMoneyController = popTo(1);
         hooks.tkTabBarControllerToManageMoneyController = [this, popTo] {
+            ++m_hookCalls["home"];
             popTo(0)();
             popTo(1)();
             m_tabs->setSelectedIndex(1);
             m_tabs->setSelectedIndex(0);
         };
+        hooks.tkTabBarControllerToAccountController = [this] { ++m_hookCalls["account"]; };
+        hooks.tkTabBarControllerToHelpViewController = [this] { ++m_hookCalls["help"]; };
+        hooks.presentLoginViewController = [this] { ++m_hookCalls["login"]; };
         hooks.tabBarController = [this] { return m_tabs.data(); };
         WebTabBarHooks::install(hooks);
         m_tabs->setSelectedIndex(0);
     }
+
+    // What a site path's action did, by the name the rows give it.
+    bool acted(const QString& effect) const {
+        if (effect == "register") {
+            const auto* presented = qobject_cast<NavigationController*>(m_tabs->presentedViewController());
+            return presented && qobject_cast<RegisterViewController*>(presented->topViewController());
+        }
+        if (effect == "vrealname") {
+            const auto* top = qobject_cast<WebViewController*>(stack(0)->topViewController());
+            return top && QUrl(top->URL()).path() == "/vrealname";
+        }
+        return m_hookCalls.value(effect) > 0;
+    }
+
+    // Waits until the engine has put the navigation to `target` to the container, and whatever that
+    // posted has run.
+    static bool decided(const QSignalSpy& spy, const QString& target, bool mainFrameRefused = false) {
+        const bool reached = test::waitUntil(
+            [&] {
+                for (const QList<QVariant>& call : spy) {
+                    if (isTarget(call.at(0).toUrl(), target) &&
+                        (!mainFrameRefused || (call.at(1).toBool() && !call.at(2).toBool())))
+                        return true;
+                }
+                return false;
+            },
+            kLoadMs);
+        drainMainQueue();
+        return reached;
+    }
+
+    QMap<QString, int> m_hookCalls;
 
     // Work posted before this returns has run: a bridge action refused now stays refused.
     static void drainMainQueue() {
@@ -222,11 +264,6 @@ private slots:
                                                           << "/trust/framed/other/page"
                                                           << "top"
                                                           << "/trust/landed";
-        // Who clicked is not known for a page of the site: the page loads, its tab switch does not run.
-        QTest::newRow("own tab page link beside an outside frame") << "page"
-                                                                   << "/trust/framed/other/help"
-                                                                   << "top"
-                                                                   << "/help/help-center";
     }
     void plainOwnPagesLoad() {
         QFETCH(QString, start);
@@ -251,6 +288,182 @@ private slots:
         QCOMPARE(ticket(), m_ticket);
         QCOMPARE(stack(0)->topViewController(), container.data());
         QCOMPARE(m_tabs->selectedIndex(), 0);
+    }
+    // An outside frame (an advertisement) takes nothing from the page's own links: each site path
+    // runs its action, the tab switches with their pages.
+    void ownSitePathLinkBesideAnOutsideFrameActs_data() {
+        QTest::addColumn<QString>("link");   // a site path by its fixture name (see the sandbox's trust pages)
+        QTest::addColumn<QString>("effect"); // what its action does
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("/cfloanmoney/show") << "loan"
+                                           << "home" << false;
+        QTest::newRow("/") << "root"
+                           << "home" << false;
+        QTest::newRow("/login") << "login"
+                                << "login" << false;
+        QTest::newRow("/register") << "register"
+                                   << "register" << false;
+        QTest::newRow("/vrealname") << "vrealname"
+                                    << "vrealname" << false;
+        QTest::newRow("/help/help-center") << "help"
+                                           << "help" << true;
+        QTest::newRow("/cfconsumeraccount/showzichan") << "zichan"
+                                                       << "account" << true;
+    }
+    void ownSitePathLinkBesideAnOutsideFrameActs() {
+        QFETCH(QString, link);
+        QFETCH(QString, effect);
+        QFETCH(bool, loads);
+
+        QPointer<WebViewController> container =
+            WebViewController::openWebViewWithURL(own("/trust/framed/other/" + link), stack(0)->topViewController());
+        QVERIFY(waitLoaded(container));
+        QTRY_COMPARE_WITH_TIMEOUT(container->webView()->title(), QString("frame loaded"), kLoadMs);
+        QVERIFY(test::clickElement(container->webView(), "top"));
+        QTRY_VERIFY_WITH_TIMEOUT(acted(effect), kLoadMs);
+        if (loads) {
+            QVERIFY(container);
+            QTRY_VERIFY_WITH_TIMEOUT(container->webView()->url().path() != "/trust/framed/other/" + link, kLoadMs);
+            QVERIFY(QUrl(container->URL()).path() == container->webView()->url().path());
+        }
+        // The login screen the register path shows signs out as it appears.
+        if (effect != "register")
+            QCOMPARE(ticket(), m_ticket);
+    }
+
+    // A frame of another site may move itself, never the page it sits in: a link aimed at the top
+    // and a click handler setting top.location are refused, the own page stays with its title.
+    void outsideFrameCannotReplaceThePage_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("target");
+        const QString away = host("other.localhost", "/trust/replaced");
+        const QString plain = own("/trust/replaced");
+        QTest::newRow("target=_top link to an outside page") << "/trust/framed/other/away" << away;
+        QTest::newRow("target=_top link to a plain own page") << "/trust/framed/other/plain" << plain;
+        QTest::newRow("target=_top link to a tab's site path")
+            << "/trust/framed/other/help" << own("/help/help-center");
+        QTest::newRow("click handler setting top.location, outside page") << "/trust/framed/other/away/click" << away;
+        QTest::newRow("click handler setting top.location, own page") << "/trust/framed/other/plain/click" << plain;
+    }
+    void outsideFrameCannotReplaceThePage() {
+        QFETCH(QString, page);
+        QFETCH(QString, target);
+
+        QPointer<WebViewController> container =
+            WebViewController::openWebViewWithURL(own(page), stack(0)->topViewController());
+        QVERIFY(waitLoaded(container));
+        QTRY_COMPARE_WITH_TIMEOUT(container->webView()->title(), QString("frame loaded"), kLoadMs);
+        const QString url = container->URL();
+        QSignalSpy spy(container->webView(), &platform::WebView::navigationDecided);
+        QVERIFY(test::clickElement(container->webView(), "frame"));
+        QVERIFY(decided(spy, target, true));
+
+        QVERIFY(container);
+        QTRY_VERIFY_WITH_TIMEOUT(!container->webView()->isLoading(), kLoadMs);
+        QCOMPARE(container->webView()->url().path(), page);
+        QCOMPARE(container->webView()->title(), QString("frame loaded"));
+        QCOMPARE(container->URL(), url);
+        QVERIFY(m_sandbox.requestsTo("/trust/replaced").isEmpty());
+        QVERIFY(m_sandbox.requestsTo("/help/help-center").isEmpty());
+        QVERIFY(m_hookCalls.isEmpty());
+        QVERIFY(!platform::viewWithTag(container->view(), ShowTipManager::kLoadingViewTag));
+        QCOMPARE(stack(0)->topViewController(), container.data());
+    }
+
+    // After own -> 302 outside -> 302 own, what is on show is the landing page: it drives the bridge
+    // by link and by script, at once and once loaded, and its script reaches a site path's action.
+    void roundTripLandingDrivesTheBridge_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("logout by link") << "click"
+                                        << "logout";
+        QTest::newRow("logout by script once loaded") << "later"
+                                                      << "logout";
+        QTest::newRow("logout by script while loading") << "script"
+                                                        << "logout";
+        QTest::newRow("site path by script once loaded") << "later"
+                                                         << "home";
+    }
+    void roundTripLandingDrivesTheBridge() {
+        QFETCH(QString, how);
+        QFETCH(QString, target);
+
+        QPointer<WebViewController> container = WebViewController::openWebViewWithURL(
+            own(QStringLiteral("/trust/roundtrip/%1/%2").arg(how, target)), stack(0)->topViewController());
+        QVERIFY(waitLoaded(container));
+        QVERIFY(test::clickElement(container->webView(), "go"));
+        if (how == "click") {
+            const QString landing = QStringLiteral("/trust/at/%1/%2").arg(how, target);
+            QTRY_VERIFY_WITH_TIMEOUT(container->webView()->url().path() == landing &&
+                                         container->webView()->url().host() == "www.vexlo.localhost" &&
+                                         !container->webView()->isLoading(),
+                                     kLoadMs);
+            QVERIFY(!m_sandbox.requestsTo("/redirect").isEmpty());
+            QVERIFY(test::clickElement(container->webView(), "go"));
+        }
+        if (target == "home") {
+            QTRY_VERIFY_WITH_TIMEOUT(acted("home"), kLoadMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!container, kLoadMs);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sandbox.requestsTo("/trust/answered").isEmpty(), kLoadMs);
+        QVERIFY(ticket().isEmpty());
+    }
+
+    // A root container opens the site's pages in containers it pushes; such a container carries the
+    // trust of the navigation that asked for it: an own link's page acts, an outside page's does not.
+    // (The root's own decision runs a tab switch too; the close item shows on the pushed container
+    // only when that container's own load acted.)
+    void rootPushCarriesTrust_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<bool>("viaOutside"); // the root first moves in place to an outside page
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("acts");
+        QTest::newRow("own link beside an outside frame, tab switch")
+            << "/trust/framed/other/help" << false << "/help/help-center" << true;
+        QTest::newRow("own link beside an outside frame, close item")
+            << "/trust/framed/other/recharge" << false << "/cfconsumeraccount/recharge" << true;
+        QTest::newRow("outside page's link, tab switch")
+            << "/trust/via/link/other/click/help" << true << "/help/help-center" << false;
+        QTest::newRow("outside page's link, close item")
+            << "/trust/via/link/other/click/recharge" << true << "/cfconsumeraccount/recharge" << false;
+    }
+    void rootPushCarriesTrust() {
+        QFETCH(QString, start);
+        QFETCH(bool, viaOutside);
+        QFETCH(QString, path);
+        QFETCH(bool, acts);
+
+        auto* root = new WebViewController;
+        root->setURL(own(start));
+        root->setCanBeRootVC(true);
+        buildShell(root);
+        m_tabs->setSelectedIndex(1);
+        QPointer<WebViewController> guard(root);
+        QVERIFY(waitLoaded(root));
+        if (viaOutside) {
+            QVERIFY(test::clickElement(root->webView(), "go"));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                guard && root->webView()->url().host() == "other.localhost" && !root->webView()->isLoading(), kLoadMs);
+            QVERIFY(test::clickElement(root->webView(), "go"));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(root->webView()->title(), QString("frame loaded"), kLoadMs);
+            QVERIFY(test::clickElement(root->webView(), "top"));
+        }
+
+        QTRY_VERIFY_WITH_TIMEOUT(stack(1)->viewControllers().size() == 2, kLoadMs);
+        QPointer<WebViewController> pushed = qobject_cast<WebViewController*>(stack(1)->topViewController());
+        QVERIFY(pushed);
+        QVERIFY(waitLoaded(pushed));
+        QCOMPARE(pushed->webView()->url().path(), path);
+        drainMainQueue();
+        if (path == "/help/help-center") {
+            QCOMPARE(acted("help"), acts);
+        } else {
+            const auto* close = qobject_cast<QAbstractButton*>(stack(1)->navigationBar()->rightView());
+            QCOMPARE(close && close->text() == QStringLiteral("关闭"), acts);
+        }
+        QCOMPARE(ticket(), m_ticket);
     }
 };
 

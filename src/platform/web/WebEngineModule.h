@@ -31,12 +31,19 @@ struct WebNavigation {
     // For the application's own load: the address as it was given to load() (the engine reports a
     // bare origin with a "/" path).
     QUrl requestedUrl;
-    // Whatever may have started it when the application did not: every document that is on show or
-    // being loaded in the view (after each redirect) and their frames; for a redirect, the addresses
-    // of its chain that answered with one. For a bridge message (of the page or of a frame) the
-    // engine names the sender: the top frame's documents and the origin of the document that sent
-    // it (and a redirect's chain). Never empty when byApplication is false.
+    // Whose say-so it runs on when the application did not ask for it: the origin of the document
+    // that started it and the document on show in the top frame then; for a redirect, also each
+    // address of its chain that answered with one (for the application's own chain, those alone).
+    // For a bridge message the same of its sender. Never empty when byApplication is false.
     QList<QUrl> initiators;
+    // The origin of the document that started it, as the engine names it (for a redirect: of the
+    // navigation it answers; for a bridge message: its sender); empty for the application's own and
+    // when the engine names none.
+    QUrl initiator;
+    // The document on show in the top frame when it started (empty before the first).
+    QUrl topDocument;
+    // A redirect that answers the application's own navigation.
+    bool chainByApplication = false;
 };
 
 // A failed page load in the phone's terms: `code` is the phone's URL error number (-1001 timed out,

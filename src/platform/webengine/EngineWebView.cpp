@@ -15,6 +15,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
@@ -140,9 +142,15 @@ public:
     // that sent it, as the engine knows it.
     void bridgeMessage(WebNavigation navigation, const QUrl& initiator);
     // The first navigation of a window this page opened (a target=_blank link or form, window.open):
-    // true when that window may let it go on (a bridge message, which only the scheme handler can
-    // place).
-    bool openedWindowNavigation(const QUrl& url, NavigationType type);
+    // taken over as this page's own navigation.
+    void openedWindowNavigation(const QUrl& url, WebNavigationType type);
+    // The same for a bridge message, let go to the scheme handler, which names its sender.
+    void openedWindowMessage(const QUrl& url, WebNavigationType type);
+    // The request of a top-frame navigation about to go out: `initiator` is the origin of the
+    // document that started it, as the engine knows it. Returns false to refuse it.
+    bool mainFrameRequest(const QUrl& url, const QUrl& initiator);
+    // Where a refused top-frame request is sent instead: refused in turn before it goes out.
+    QUrl refusalAddress();
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -166,8 +174,13 @@ namespace {
 // A main-frame navigation and the redirects that answer it.
 struct NavigationChain {
     bool byApplication = false;
-    // What may have started it (nothing for the application's own).
-    QList<QUrl> before;
+    // Who started it and the top document then (nothing for the application's own).
+    QUrl initiator;
+    QUrl topDocument;
+    QList<QUrl> initiators;
+    // The history's entry when it started: once another is current, its document is on show and a
+    // "redirect" is that document's script or refresh moving on (a new navigation).
+    QUrl entryAtStart;
     // Each address of the chain so far.
     QList<QUrl> hops;
     // The application's extra headers and the origin they may reach.
@@ -216,16 +229,13 @@ struct EngineWebView::Private {
     // Script results may arrive while the page is torn down: only while this lives are they passed on.
     std::shared_ptr<int> alive = std::make_shared<int>(0);
 
-    // What the page on show may be, with its frames; and what has been let load (main frame and
-    // frames, after every redirect) since the view last came to rest. A page's navigation may come
-    // from any of them: while a load runs, the old document still runs scripts and the new one
-    // already may.
-    QList<QUrl> document;
-    QList<QUrl> loading;
-    // The same for the top frame alone.
-    QList<QUrl> topDocument;
-    QList<QUrl> topLoading;
     NavigationChain chain;
+    // A page's top-frame navigations let go until the engine names who started them, which it does
+    // only once their request goes out; they are decided then.
+    QList<WebNavigation> awaiting;
+    // The address a refused one is sent to instead, so that it ends where it stands.
+    QUrl refusal;
+    quint64 refusals = 0;
     // The application's own requests, so that they are told apart from a page's.
     QUrl requested;
     QList<std::pair<QByteArray, QByteArray>> requestedHeaders;
@@ -236,53 +246,56 @@ struct EngineWebView::Private {
     struct Opened {
         QUrl url;
         WebNavigationType type = WebNavigationType::LinkClicked;
+        QUrl initiator;
+        QUrl topDocument;
         QList<QUrl> initiators;
     };
     std::optional<Opened> opened;
+    // While the application's own load runs, the engine already names its address as the page's
+    // although the document before it is still on show, and may still send: both count.
+    std::optional<QUrl> beforeApplicationLoad;
 
-    QList<QUrl> pageInitiators() const {
-        QList<QUrl> list = document;
-        for (const QUrl& url : loading)
-            addUnique(list, url);
-        if (!page->url().isEmpty())
-            addUnique(list, page->url());
-        return list;
-    }
+    QUrl topDocument() const { return page->url(); }
     QList<QUrl> topDocuments() const {
-        QList<QUrl> list = topDocument;
-        for (const QUrl& url : topLoading)
-            addUnique(list, url);
-        if (!page->url().isEmpty())
-            addUnique(list, page->url());
+        QList<QUrl> list{topDocument()};
+        if (beforeApplicationLoad && !beforeApplicationLoad->isEmpty())
+            addUnique(list, *beforeApplicationLoad);
         return list;
     }
-    void settle(bool succeeded) {
-        if (succeeded && !loading.isEmpty())
-            document.clear();
-        if (succeeded && !topLoading.isEmpty())
-            topDocument.clear();
-        for (const QUrl& url : std::as_const(loading))
-            addUnique(document, url);
-        for (const QUrl& url : std::as_const(topLoading))
-            addUnique(topDocument, url);
-        if (!page->url().isEmpty()) {
-            addUnique(document, page->url());
-            addUnique(topDocument, page->url());
-        }
-        loading.clear();
-        topLoading.clear();
-    }
+    void settle() { beforeApplicationLoad.reset(); }
     void refuse(const QUrl& url) {
         refused.append(url);
         keepLast(refused, kMaxPending);
     }
 };
 
+namespace {
+
+// A page's own move through its history or reload: the engine names the document that first went
+// to the entry, not the one moving, so these are the top document's.
+bool movesOwnHistory(WebNavigationType type) {
+    return type == WebNavigationType::BackForward || type == WebNavigationType::Reload;
+}
+
+} // namespace
+
 bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
     EngineWebView::Private& d = *m_view->d;
     WebNavigation navigation{url, navigationType(type), isMainFrame};
     bool continued = false;
+    // Its sender is known already: decided now, not when its request (ours) goes out.
+    bool fromOpenedWindow = false;
     if (isMainFrame) {
+        if (!d.refusal.isEmpty() && url == d.refusal) {
+            // Where a refused navigation was sent: it ends here, before any request.
+            d.refusal.clear();
+            return false;
+        }
+        if (navigation.type == WebNavigationType::Redirect && !d.continuing &&
+            history()->currentItem().url() != d.chain.entryAtStart) {
+            // The engine calls a document's move during its load a redirect too: it is the page's.
+            navigation.type = WebNavigationType::Other;
+        }
         if (navigation.type == WebNavigationType::Typed && d.continuing) {
             // Our own re-issue of a redirect: still the redirect, not the application's request.
             d.continuing = false;
@@ -293,7 +306,10 @@ bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is
             // A window the page opened, taken over: the page's navigation, as the page made it (one
             // that is not the application's own address is never taken for the application's).
             navigation.type = d.opened->type;
+            navigation.initiator = d.opened->initiator;
+            navigation.topDocument = d.opened->topDocument;
             navigation.initiators = d.opened->initiators;
+            fromOpenedWindow = true;
             d.opened.reset();
         } else if (navigation.type == WebNavigationType::Typed) {
             // Only load() makes these; a page cannot.
@@ -304,14 +320,23 @@ bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is
         }
         // Ours is the next one of its kind or none: a page's later history move is the page's.
         d.appHistoryNavigation.reset();
+        // A new navigation of the top frame ends any earlier one still waiting for its sender.
+        if (navigation.type != WebNavigationType::Redirect)
+            d.awaiting.clear();
     }
     if (!navigation.byApplication && navigation.initiators.isEmpty()) {
         if (navigation.type == WebNavigationType::Redirect && isMainFrame) {
-            navigation.initiators = d.chain.before;
+            navigation.chainByApplication = d.chain.byApplication;
+            navigation.initiator = d.chain.initiator;
+            navigation.topDocument = d.chain.topDocument;
+            navigation.initiators = d.chain.initiators;
             for (const QUrl& hop : std::as_const(d.chain.hops))
                 addUnique(navigation.initiators, hop);
         } else {
-            navigation.initiators = d.pageInitiators();
+            navigation.topDocument = d.topDocument();
+            navigation.initiators = d.topDocuments();
+            if (movesOwnHistory(navigation.type))
+                navigation.initiator = navigation.topDocument;
         }
         if (navigation.initiators.isEmpty())
             navigation.initiators.append(QUrl());
@@ -332,6 +357,20 @@ bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is
     } else if (!isWebScheme(url)) {
         // Frames may show about:blank/srcdoc documents; nothing else that is not the web loads.
         accept = !isMainFrame && url.scheme() == QLatin1String("about");
+    } else if (isMainFrame && !navigation.byApplication && !fromOpenedWindow &&
+               navigation.type != WebNavigationType::Redirect && !movesOwnHistory(navigation.type)) {
+        // A page's navigation of the top frame: the page itself, or any of its frames, may have
+        // started it; the engine names which when its request goes out (mainFrameRequest).
+        d.awaiting.append(navigation);
+        keepLast(d.awaiting, kMaxPending);
+        if (!continued)
+            d.refused.clear();
+        NavigationChain chain;
+        chain.topDocument = navigation.topDocument;
+        chain.entryAtStart = history()->currentItem().url();
+        chain.hops = {url};
+        d.chain = chain;
+        return true;
     } else {
         accept = d.host->decideNavigation(navigation);
     }
@@ -342,8 +381,6 @@ bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is
         // another origin: follow this redirect ourselves, without them.
         d.chain.headers.clear();
         d.chain.hops.append(url);
-        addUnique(d.loading, url);
-        addUnique(d.topLoading, url);
         // The engine reports the load it gives up as aborted: no failure of ours.
         d.refused.append(d.chain.hops);
         keepLast(d.refused, kMaxPending);
@@ -370,7 +407,11 @@ bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is
             } else {
                 NavigationChain chain;
                 chain.byApplication = navigation.byApplication;
-                chain.before = navigation.initiators;
+                chain.initiator = navigation.initiator;
+                chain.topDocument = navigation.topDocument;
+                chain.entryAtStart = history()->currentItem().url();
+                if (!navigation.byApplication)
+                    chain.initiators = navigation.initiators;
                 chain.hops = {url};
                 if (navigation.type == WebNavigationType::Typed && navigation.byApplication) {
                     chain.headers = d.requestedHeaders;
@@ -379,15 +420,41 @@ bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is
                 }
                 d.chain = chain;
             }
-            addUnique(d.loading, url);
-            addUnique(d.topLoading, url);
         } else {
             d.refuse(url);
+            if (navigation.byApplication)
+                d.settle(); // nothing of ours loads
         }
-    } else if (accept && isWebScheme(url)) {
-        addUnique(d.loading, url);
     }
     d.host->navigationDecided(url, isMainFrame, accept);
+    return accept;
+}
+
+bool Page::mainFrameRequest(const QUrl& url, const QUrl& initiator) {
+    EngineWebView::Private& d = *m_view->d;
+    // The request carries no fragment.
+    const QUrl requested = url.adjusted(QUrl::RemoveFragment);
+    qsizetype index = d.awaiting.size() - 1;
+    while (index >= 0 && d.awaiting.at(index).url.adjusted(QUrl::RemoveFragment) != requested)
+        --index;
+    if (index < 0)
+        return true; // the application's own, a redirect, or decided already
+    WebNavigation navigation = d.awaiting.takeAt(index);
+    navigation.initiator = initiator;
+    navigation.initiators = {initiator};
+    for (const QUrl& top : d.topDocuments())
+        addUnique(navigation.initiators, top);
+    const bool accept = d.host->decideNavigation(navigation);
+    if (accept && !d.chain.hops.isEmpty() && d.chain.hops.first() == navigation.url) {
+        d.chain.initiator = navigation.initiator;
+        d.chain.initiators = navigation.initiators;
+    }
+    if (!accept) {
+        d.refuse(navigation.url);
+        if (url != navigation.url)
+            d.refuse(url);
+    }
+    d.host->navigationDecided(navigation.url, true, accept);
     return accept;
 }
 
@@ -395,18 +462,44 @@ void Page::bridgeMessage(WebNavigation navigation, const QUrl& initiator) {
     EngineWebView::Private& d = *m_view->d;
     // Acts only when the page on top and the document that sent it may: both go to the decider,
     // with a redirect's chain.
-    QList<QUrl> initiators = d.topDocuments();
+    QList<QUrl> initiators{initiator};
+    for (const QUrl& top : d.topDocuments())
+        addUnique(initiators, top);
     if (navigation.type == WebNavigationType::Redirect) {
         for (const QUrl& url : std::as_const(navigation.initiators))
             addUnique(initiators, url);
     }
-    addUnique(initiators, initiator);
-    if (initiators.isEmpty())
-        initiators.append(QUrl());
+    navigation.initiator = initiator;
+    navigation.topDocument = d.topDocument();
     navigation.initiators = initiators;
     d.host->decideNavigation(navigation);
     d.host->navigationDecided(navigation.url, navigation.isMainFrame, false);
 }
+
+QUrl Page::refusalAddress() {
+    EngineWebView::Private& d = *m_view->d;
+    d.refusal = QUrl(QStringLiteral("https://refused.invalid/%1").arg(++d.refusals));
+    d.refuse(d.refusal);
+    return d.refusal;
+}
+
+// Hands each top-frame request to its page before it goes out.
+class MainFrameRequests final : public QWebEngineUrlRequestInterceptor {
+public:
+    explicit MainFrameRequests(Page* page) : QWebEngineUrlRequestInterceptor(page), m_page(page) {}
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame || !m_page)
+            return;
+        if (m_page->mainFrameRequest(info.requestUrl(), info.initiator()))
+            return;
+        // Refused: sent where it is refused before any request, so the page before it stays (a
+        // blocked request would replace it with an error page).
+        info.redirect(m_page->refusalAddress());
+    }
+
+private:
+    QPointer<Page> m_page;
+};
 
 namespace {
 
@@ -423,7 +516,27 @@ protected:
             return false;
         m_taken = true;
         deleteLater();
-        return m_opener && m_opener->openedWindowNavigation(url, type);
+        WebNavigationType kind = navigationType(type);
+        // Never the application's own, whatever the engine calls it.
+        if (kind == WebNavigationType::Typed)
+            kind = WebNavigationType::Other;
+        if (!m_opener)
+            return false;
+        if (url.scheme().compare(g_bridgeScheme, Qt::CaseInsensitive) == 0) {
+            m_opener->openedWindowMessage(url, kind);
+            return true;
+        }
+        if (!isWebScheme(url))
+            return false;
+        QPointer<Page> opener = m_opener;
+        QMetaObject::invokeMethod(
+            opener,
+            [opener, url, kind] {
+                if (opener)
+                    opener->openedWindowNavigation(url, kind);
+            },
+            Qt::QueuedConnection);
+        return false;
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 
@@ -438,34 +551,21 @@ QWebEnginePage* Page::createWindow(WebWindowType) {
     return new OpenedWindow(this);
 }
 
-bool Page::openedWindowNavigation(const QUrl& url, NavigationType type) {
+void Page::openedWindowMessage(const QUrl& url, WebNavigationType type) {
+    WebNavigation navigation{url, type, true};
+    // The scheme handler names the sender; the decider gets it then (bridgeMessage).
+    navigation.initiators.append(QUrl());
+    g_pendingMessages.append({url, this, navigation});
+    keepLast(g_pendingMessages, kMaxPending);
+}
+
+void Page::openedWindowNavigation(const QUrl& url, WebNavigationType type) {
     EngineWebView::Private& d = *m_view->d;
-    WebNavigation navigation{url, navigationType(type), true};
-    // Never the application's own, whatever the engine calls it.
-    if (navigation.type == WebNavigationType::Typed)
-        navigation.type = WebNavigationType::Other;
-    navigation.initiators = d.pageInitiators();
-    if (navigation.initiators.isEmpty())
-        navigation.initiators.append(QUrl());
-    if (url.scheme().compare(g_bridgeScheme, Qt::CaseInsensitive) == 0) {
-        // Let go to the scheme handler, which names the document that sent it, as a message of this page.
-        g_pendingMessages.append({url, this, navigation});
-        keepLast(g_pendingMessages, kMaxPending);
-        return true;
-    }
-    if (!isWebScheme(url))
-        return false;
-    QPointer<Page> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, opened = EngineWebView::Private::Opened{url, navigation.type, navigation.initiators}] {
-            if (!self)
-                return;
-            self->m_view->d->opened = opened;
-            self->load(QWebEngineHttpRequest(opened.url));
-        },
-        Qt::QueuedConnection);
-    return false;
+    // The engine names no sender for a window's first address (a window with no view sends no
+    // request): it counts as the top document's.
+    EngineWebView::Private::Opened opened{url, type, d.topDocument(), d.topDocument(), d.topDocuments()};
+    d.opened = opened;
+    load(QWebEngineHttpRequest(url));
 }
 
 namespace {
@@ -655,6 +755,7 @@ EngineWebView::EngineWebView(WebViewHost* host, QWidget* parent) : d(std::make_u
     m_widget = d->view;
     d->page = new Page(this, m_widget);
     d->view->setPage(d->page);
+    d->page->setUrlRequestInterceptor(new MainFrameRequests(d->page));
 
     QWebEngineScript formScript;
     formScript.setName(QStringLiteral("vexlo-bridge-forms"));
@@ -672,7 +773,7 @@ EngineWebView::EngineWebView(WebViewHost* host, QWidget* parent) : d(std::make_u
                 d->host->loadStarted();
             return;
         case QWebEngineLoadingInfo::LoadSucceededStatus:
-            d->settle(true);
+            d->settle();
             d->host->loadFinished();
             return;
         case QWebEngineLoadingInfo::LoadStoppedStatus:
@@ -683,7 +784,7 @@ EngineWebView::EngineWebView(WebViewHost* host, QWidget* parent) : d(std::make_u
             d->refused.removeOne(info.url());
             return;
         }
-        d->settle(false);
+        d->settle();
         if (d->swallowNextStop) {
             d->swallowNextStop = false;
             return;
@@ -723,6 +824,8 @@ void EngineWebView::load(const QUrl& url, const QList<std::pair<QByteArray, QByt
     QWebEngineHttpRequest request(url);
     for (const auto& [name, value] : headers)
         request.setHeader(name, value);
+    if (!d->beforeApplicationLoad)
+        d->beforeApplicationLoad = d->page->url();
     d->requested = url;
     d->requestedHeaders = headers;
     d->continuing = false;
