@@ -10,21 +10,6 @@
 namespace vexlo::sandbox {
 namespace {
 
-// A JavaScript string literal that cannot end the attribute or the script element it sits in.
-std::string jsString(const std::string& text) {
-    std::string out = "'";
-    for (const unsigned char c : text) {
-        if (c == '"' || c == '\\' || c == '<' || c == '>' || c == '&' || c == '\'' || c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "'";
-}
-
 void send(httplib::Response& res, const std::string& title, const std::string& body) {
     res.set_content(SitePage::frame(title, {}, body), SitePage::kHtml);
 }
@@ -56,7 +41,7 @@ bool NavFlowPages::handle(const httplib::Request& req, httplib::Response& res) {
         const std::string to = req.get_param_value("to");
         send(res, "open",
              "<p><a id=\"blank\" target=\"_blank\" href=\"" + SitePage::escaped(to) +
-                 "\">blank</a></p><p><button id=\"open\" onclick=\"window.open(" + jsString(to) +
+                 "\">blank</a></p><p><button id=\"open\" onclick=\"window.open(" + SitePage::jsString(to) +
                  ")\">open</button></p>");
         return true;
     }

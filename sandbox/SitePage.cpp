@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <cstdio>
+
 namespace vexlo::sandbox {
 
 void SitePage::send(httplib::Response& res, const std::string& title, const std::string& body,
@@ -37,6 +39,20 @@ std::string SitePage::address(const QJsonValue& value, const std::string& base) 
     if (text.startsWith(QLatin1Char('/')))
         return base + text.toHtmlEscaped().toStdString();
     return "#";
+}
+
+std::string SitePage::jsString(const std::string& text) {
+    std::string out = "'";
+    for (const unsigned char c : text) {
+        if (c == '"' || c == '\\' || c == '<' || c == '>' || c == '&' || c == '\'' || c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "'";
 }
 
 } // namespace vexlo::sandbox

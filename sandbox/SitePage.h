@@ -25,6 +25,9 @@ public:
     // A text or a number as page text.
     static std::string escaped(const QJsonValue& value);
     static std::string escaped(const std::string& text);
+    // A JavaScript string literal (single-quoted) that cannot end the attribute or the script element
+    // it sits in.
+    static std::string jsString(const std::string& text);
     // Only https/http addresses and site paths (put after `base`) go into href and src; anything else is "#".
     static std::string address(const QJsonValue& value, const std::string& base);
 };

@@ -1,5 +1,7 @@
 #include "TrustPages.h"
 
+#include "SitePage.h"
+
 #include <httplib.h>
 
 #include <QString>
@@ -15,21 +17,6 @@ const char* const kHtml = "text/html;charset=UTF-8";
 
 std::string html(const std::string& text) {
     return QString::fromStdString(text).toHtmlEscaped().toStdString();
-}
-
-// A JavaScript string literal that cannot end the script element it sits in.
-std::string jsString(const std::string& text) {
-    std::string out = "\"";
-    for (const unsigned char c : text) {
-        if (c == '"' || c == '\\' || c == '<' || c == '>' || c == '&' || c == '\'' || c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
 }
 
 const char* const kAnswered = "<script>function answered() { document.title = 'answered';"
@@ -60,7 +47,7 @@ std::string form(const std::string& to, const char* method) {
 
 // Each means by which a page can navigate, started while the page loads unless said otherwise.
 std::string attack(const std::string& how, const std::string& to) {
-    const std::string target = jsString(to);
+    const std::string target = SitePage::jsString(to);
     if (how == "script")
         return page("<script>location.href = " + target + ";</script>", "");
     if (how == "replace")
@@ -213,7 +200,7 @@ bool fixedPaths(const httplib::Request& req, httplib::Response& res) {
                 ? "<a id=\"go\" href=\"" + html(to) + "\" target=\"_top\" style=\"display:block;height:100vh\">go</a>"
                 : "<a id=\"go\" href=\"#\" style=\"display:block;height:100vh\" onclick=\"new Image().src = "
                   "'/trust/clicked'; top.location.href = " +
-                      html(jsString(to)) + "; return false;\">go</a>";
+                      html(SitePage::jsString(to)) + "; return false;\">go</a>";
         res.set_content(page(style, link), kHtml);
         return true;
     }
