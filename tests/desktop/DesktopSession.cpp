@@ -1,5 +1,7 @@
 #include "DesktopSession.h"
 
+#include "DesktopPoints.h"
+
 #include "platform/core/SecureStore.h"
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
@@ -387,6 +389,16 @@ QString DesktopSession::keyringValue(const QString& key) {
     SecureStore::preload({key}, [loaded] { *loaded = true; });
     waitUntil([loaded] { return *loaded; }, kToolTimeoutMs);
     return SecureStore::value(key);
+}
+
+bool DesktopSession::signInFromAccountTab(const QString& phone, const QString& password) {
+    if (!click(points::kAccountTab) || !waitForColor(points::kLoginPageBackground, points::kLoginBackground)) {
+        qWarning("desktop: no login screen after a click on the account tab");
+        return false;
+    }
+    // The focus goes where the click is: the phone field, then the password field.
+    return click(points::kLoginPhoneField) && type(phone) && click(points::kLoginPasswordField) && type(password) &&
+           click(points::kLoginButton);
 }
 
 } // namespace vexlo::test

@@ -89,6 +89,10 @@ public:
     bool waitForScreen(const std::function<bool(const QImage&)>& predicate, int timeoutMs = 10000);
     // Waits until the pixel at `point` is within `tolerance` of `color` in each channel.
     bool waitForColor(const QPoint& point, const QColor& color, int tolerance = 8, int timeoutMs = 10000);
+
+    // From a signed-out app: the account tab, then the login screen filled in and "登录" clicked, as a
+    // person does it. False (with a qWarning) where a step failed.
+    bool signInFromAccountTab(const QString& phone, const QString& password);
     static bool near(const QColor& a, const QColor& b, int tolerance = 8);
 
     // A header of a sandbox log entry, whatever case the client sent it in.

@@ -111,14 +111,7 @@ private slots:
     void cleanupTestCase() { m_session.stop(); }
 
     void patternAskedAfterRestart() {
-        QVERIFY(m_session.click(points::kAccountTab));
-        QVERIFY2(m_session.waitForColor(points::kLoginPageBackground, points::kLoginBackground),
-                 "no login screen after a click on the account tab");
-        QVERIFY(m_session.click(points::kLoginPhoneField));
-        QVERIFY(m_session.type(kPhone));
-        QVERIFY(m_session.click(points::kLoginPasswordField));
-        QVERIFY(m_session.type(kPassword));
-        QVERIFY(m_session.click(points::kLoginButton));
+        QVERIFY(m_session.signInFromAccountTab(kPhone, kPassword));
 
         // A first sign-in asks for a pattern, drawn twice; the screen goes once the keyring has it.
         QVERIFY2(m_session.waitForScreen([this](const QImage& image) { return showsSettingGrid(image); }, kWaitMs),

@@ -97,14 +97,7 @@ private slots:
     }
 
     void assetPageComesBackAfterItsQuery() {
-        QVERIFY(m_session.click(points::kAccountTab));
-        QVERIFY2(m_session.waitForColor(points::kLoginPageBackground, points::kLoginBackground),
-                 "no login screen after a click on the account tab");
-        QVERIFY(m_session.click(points::kLoginPhoneField));
-        QVERIFY(m_session.type(kPhone));
-        QVERIFY(m_session.click(points::kLoginPasswordField));
-        QVERIFY(m_session.type(kPassword));
-        QVERIFY(m_session.click(points::kLoginButton));
+        QVERIFY(m_session.signInFromAccountTab(kPhone, kPassword));
         QTRY_VERIFY_WITH_TIMEOUT(requests(QStringLiteral("/login/dologin")) == 1, kWaitMs);
         QVERIFY2(startPageShown(), "no asset page after signing in");
         comesBackThreeWays(points::kAccountTab, QStringLiteral("/cfconsumeraccount/showzichan"),
