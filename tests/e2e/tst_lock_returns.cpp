@@ -21,6 +21,7 @@
 #include "security/VXLockViewController.h"
 #include "shell/AppDelegate.h"
 #include "shell/TKTabBarController.h"
+#include "support/DbusMock.h"
 #include "support/FakeFprintd.h"
 #include "support/SandboxProcess.h"
 #include "support/TestSupport.h"
@@ -49,13 +50,7 @@ const QString kPattern = QStringLiteral("01258");
 constexpr int kWaitMs = test::kPageLoadMs;
 constexpr qint64 kAway = 600'000;
 
-const QString kLogind = QStringLiteral("org.freedesktop.login1");
-const QString kManagerPath = QStringLiteral("/org/freedesktop/login1");
-const QString kScreenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
-const QString kScreenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
-const QString kMockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
 const QString kSessionId = QStringLiteral("c7");
-const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
 
 VXLockViewController* lock() {
     return VXLockViewController::existing();
@@ -68,14 +63,16 @@ void sendMouse(QWidget* w, QEvent::Type type, const QPointF& pos) {
     QApplication::sendEvent(w, &event);
 }
 
+using test::dbusmock::kLogind;
+using test::dbusmock::kManagerPath;
+using test::dbusmock::kScreenSaver;
+using test::dbusmock::kScreenSaverPath;
+const QString& kMockInterface = test::dbusmock::kMock;
+const QString& kSessionInterface = test::dbusmock::kSession;
+
 bool call(const QDBusConnection& bus, const QString& service, const QString& path, const QString& interface,
           const QString& method, const QVariantList& args = {}) {
-    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
-    message.setArguments(args);
-    const QDBusMessage reply = bus.call(message, QDBus::Block, 10000);
-    if (reply.type() == QDBusMessage::ErrorMessage)
-        qWarning() << method << reply.errorName() << reply.errorMessage();
-    return reply.type() == QDBusMessage::ReplyMessage;
+    return test::dbusmock::call(bus, service, path, interface, method, args).type() == QDBusMessage::ReplyMessage;
 }
 
 } // namespace
@@ -176,18 +173,9 @@ class TestLockReturns : public QObject {
         QVERIFY(!Lifecycle::instance()->isInBackground());
     }
 
-    bool startMock(QProcess& process, const QStringList& args, const QDBusConnection& bus, const QString& name) {
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(QStringLiteral("/usr/bin/python3"),
-                      QStringList{QStringLiteral("-m"), QStringLiteral("dbusmock")} + args);
-        if (!process.waitForStarted())
-            return false;
-        return test::waitUntil([&] { return bus.interface()->isServiceRegistered(name).value(); }, kWaitMs);
-    }
-
     bool startScreenSaver() {
-        return startMock(m_screenSaver, {kScreenSaver, kScreenSaverPath, kScreenSaver}, QDBusConnection::sessionBus(),
-                         kScreenSaver);
+        return test::dbusmock::start(m_screenSaver, {kScreenSaver, kScreenSaverPath, kScreenSaver},
+                                     QDBusConnection::sessionBus(), kScreenSaver);
     }
 
     // One thing the desktop or the user does. Returns once the app has handled what it sent: a
@@ -249,7 +237,8 @@ private slots:
         qputenv("XDG_SESSION_ID", kSessionId.toUtf8());
         QVERIFY(system().isConnected());
 
-        QVERIFY(startMock(m_logind, {QStringLiteral("--template"), QStringLiteral("logind")}, system(), kLogind));
+        QVERIFY(test::dbusmock::start(m_logind, {QStringLiteral("--template"), QStringLiteral("logind")}, system(),
+                                      kLogind));
         QDBusMessage add =
             QDBusMessage::createMethodCall(kLogind, kManagerPath, kMockInterface, QStringLiteral("AddSession"));
         add << kSessionId << QStringLiteral("seat0") << uint(getuid()) << QStringLiteral("vexlo") << true;

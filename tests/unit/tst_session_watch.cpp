@@ -2,6 +2,7 @@
 // state the session is in when the watch starts, and logind's sleep inhibitor around a suspend.
 // The roads back and the relock after them are in e2e/tst_lock_returns.
 #include "platform/core/SessionWatch.h"
+#include "support/DbusMock.h"
 #include "support/FakeFprintd.h"
 #include "support/TestSupport.h"
 
@@ -19,25 +20,9 @@ using vexlo::platform::SessionWatch;
 
 namespace {
 
-const QString kLogind = QStringLiteral("org.freedesktop.login1");
-const QString kManagerPath = QStringLiteral("/org/freedesktop/login1");
-const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
-const QString kSession = QStringLiteral("org.freedesktop.login1.Session");
-const QString kScreenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
-const QString kScreenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
-const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
-const QString kSessionId = QStringLiteral("c3");
-constexpr int kWaitMs = 10000;
+using namespace vexlo::test::dbusmock;
 
-QDBusMessage call(const QDBusConnection& bus, const QString& service, const QString& path, const QString& interface,
-                  const QString& method, const QVariantList& args = {}) {
-    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
-    message.setArguments(args);
-    const QDBusMessage reply = bus.call(message, QDBus::Block, kWaitMs);
-    if (reply.type() == QDBusMessage::ErrorMessage)
-        qWarning() << method << reply.errorName() << reply.errorMessage();
-    return reply;
-}
+const QString kSessionId = QStringLiteral("c3");
 
 } // namespace
 
@@ -51,15 +36,6 @@ class TestSessionWatch : public QObject {
 
     QDBusConnection system() const { return QDBusConnection::systemBus(); }
     QDBusConnection session() const { return QDBusConnection::sessionBus(); }
-
-    bool startMock(QProcess& process, const QStringList& args, const QDBusConnection& bus, const QString& name) {
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(QStringLiteral("/usr/bin/python3"),
-                      QStringList{QStringLiteral("-m"), QStringLiteral("dbusmock")} + args);
-        if (!process.waitForStarted())
-            return false;
-        return vexlo::test::waitUntil([&] { return bus.interface()->isServiceRegistered(name).value(); }, kWaitMs);
-    }
 
     void setSession(const QVariantMap& properties) {
         QCOMPARE(call(system(), kLogind, m_sessionPath, kMock, QStringLiteral("UpdateProperties"),
@@ -109,13 +85,13 @@ private slots:
         qputenv("XDG_SESSION_ID", kSessionId.toUtf8());
         QVERIFY(system().isConnected() && session().isConnected());
 
-        QVERIFY(startMock(m_logind, {QStringLiteral("--template"), QStringLiteral("logind")}, system(), kLogind));
+        QVERIFY(start(m_logind, {QStringLiteral("--template"), QStringLiteral("logind")}, system(), kLogind));
         const QDBusMessage added =
             call(system(), kLogind, kManagerPath, kMock, QStringLiteral("AddSession"),
                  {kSessionId, QStringLiteral("seat0"), uint(getuid()), QStringLiteral("vexlo"), true});
         QCOMPARE(added.type(), QDBusMessage::ReplyMessage);
         m_sessionPath = added.arguments().value(0).toString();
-        QVERIFY(startMock(m_screenSaver, {kScreenSaver, kScreenSaverPath, kScreenSaver}, session(), kScreenSaver));
+        QVERIFY(start(m_screenSaver, {kScreenSaver, kScreenSaverPath, kScreenSaver}, session(), kScreenSaver));
     }
 
     void cleanupTestCase() {
