@@ -401,4 +401,16 @@ bool DesktopSession::signInFromAccountTab(const QString& phone, const QString& p
            click(points::kLoginButton);
 }
 
+bool DesktopSession::openSmsLoginFromAccountTab(const QString& phone) {
+    if (!click(points::kAccountTab) || !waitForColor(points::kLoginPageBackground, points::kLoginBackground)) {
+        qWarning("desktop: no login screen after a click on the account tab");
+        return false;
+    }
+    if (!click(points::kLoginSmsLink) || !waitForColor(points::kSmsButtonHairline, points::kHairline, 3)) {
+        qWarning("desktop: no SMS-code login screen");
+        return false;
+    }
+    return click(points::kSmsPhoneField) && type(phone);
+}
+
 } // namespace vexlo::test

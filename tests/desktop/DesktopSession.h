@@ -93,6 +93,8 @@ public:
     // From a signed-out app: the account tab, then the login screen filled in and "登录" clicked, as a
     // person does it. False (with a qWarning) where a step failed.
     bool signInFromAccountTab(const QString& phone, const QString& password);
+    // From a signed-out app: the account tab, "手机动态码登录", and the phone typed into its field.
+    bool openSmsLoginFromAccountTab(const QString& phone);
     static bool near(const QColor& a, const QColor& b, int tolerance = 8);
 
     // A header of a sandbox log entry, whatever case the client sent it in.

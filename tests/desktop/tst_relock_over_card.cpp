@@ -75,12 +75,7 @@ private slots:
 
     void relockLoginTakesTheTyping() {
         // The SMS-code login asks for codes until the service wants a picture code.
-        QVERIFY(m_session.click(points::kAccountTab));
-        QVERIFY2(m_session.waitForColor(points::kLoginPageBackground, points::kLoginBackground), "no login screen");
-        QVERIFY(m_session.click(points::kLoginSmsLink));
-        QVERIFY2(m_session.waitForColor(points::kSmsButtonHairline, points::kHairline, 3), "no SMS-code login screen");
-        QVERIFY(m_session.click(points::kSmsPhoneField));
-        QVERIFY(m_session.type(kPhone));
+        QVERIFY(m_session.openSmsLoginFromAccountTab(kPhone));
         for (int asked = 1; asked <= kCodesBeforePicture + 1; ++asked) {
             QVERIFY(m_session.click(points::kSmsCodeButton));
             QTRY_COMPARE_WITH_TIMEOUT(codeRequests(), asked, kWaitMs);
