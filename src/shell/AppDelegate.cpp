@@ -32,7 +32,9 @@
 #include <QGuiApplication>
 #include <QJsonValue>
 #include <QLoggingCategory>
+#include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 #include <vexlo/Settings.h>
@@ -76,8 +78,20 @@ void AppDelegate::quitWhenLastWindowClosed() {
     if (!app)
         return;
     app->setQuitOnLastWindowClosed(false);
-    QObject::connect(app, &QGuiApplication::lastWindowClosed, app,
-                     [app] { platform::SecureStore::whenWritten([] { QCoreApplication::quit(); }, app); });
+    QObject::connect(app, &QGuiApplication::lastWindowClosed, app, [app] {
+        platform::SecureStore::whenWritten(
+            [] {
+                // A window shown again meanwhile (the app started again, a link handed over) is
+                // the user's: it cancels the quit. Closing it again asks anew.
+                const QWindowList windows = QGuiApplication::topLevelWindows();
+                const bool shownAgain = std::any_of(windows.begin(), windows.end(), [](const QWindow* window) {
+                    return window->isVisible() && (window->type() == Qt::Window || window->type() == Qt::Dialog);
+                });
+                if (!shownAgain)
+                    QCoreApplication::quit();
+            },
+            app);
+    });
 }
 
 WelcomeViewController* AppDelegate::welcome() const {
