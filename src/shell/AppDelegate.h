@@ -94,11 +94,16 @@ private:
     // first comes to the front, so the foreground handling (and any lock) goes before it.
     void deliver(std::function<void()> work);
     void deliverPending();
+    // The lock screen (or, once it handed over, the login screen) that what is delivered waits for.
+    QObject* lockCover() const;
     void bringToFront();
     void openPage(const QString& url);
     void registerNotifications();
 
     QList<std::function<void()>> m_pending;
+    // Something delivered waits for the lock and whatever it handed over to.
+    bool m_heldByLock = false;
+    QPointer<QObject> m_awaitedCover;
     void whenSessionLoaded(std::function<void()> work);
     void sessionDidLoad();
 
