@@ -57,6 +57,25 @@ VXLockViewController* lock() {
     return VXLockViewController::existing();
 }
 
+// Presses and releases that reach a widget, by the widget's class.
+struct WidgetInput : QObject {
+    QStringList events;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+            if (watched->isWidgetType())
+                events.append(QString::fromLatin1(watched->metaObject()->className()));
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
 void sendMouse(QWidget* w, QEvent::Type type, const QPointF& pos) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
@@ -523,10 +542,14 @@ private slots:
         m_clock.advance(kAway);
         QSignalSpy back(m_app.get(), &AppDelegate::foregroundEntered);
         QWindow* window = m_app->window()->windowHandle();
+        WidgetInput reached;
+        qApp->installEventFilter(&reached);
         if (input == u"key")
             QTest::keyClick(window, Qt::Key_2);
         else
             QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, m_gridCentre);
+        qApp->removeEventFilter(&reached);
+        QCOMPARE(reached.events, QStringList());
         QVERIFY(waitFor([&] { return !back.isEmpty() && lockOnTop(); }));
         QVERIFY(test::drainPostedEvents());
         QVERIFY(field->text().isEmpty());

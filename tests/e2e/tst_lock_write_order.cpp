@@ -25,6 +25,14 @@ const QString kPattern = QStringLiteral("01258");
 const QString kWrong = QStringLiteral("8765");
 const QString kTicket = QStringLiteral("ticket-write-order");
 
+struct QuitSeen : QObject {
+    bool seen = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        seen = seen || event->type() == QEvent::Quit;
+        return false;
+    }
+};
+
 // The child side, a launch of its own against the keyring the test prepared:
 //   --child-fifth N [refuse-ticket]: the fifth wrong drawing, killed as the keyring answers the
 //     N-th write after it (0: never; exits 0 once the relogin card shows)
@@ -61,16 +69,20 @@ int childMain(int argc, char** argv) {
     if (args.value(0) == u"--child-reopen") {
         SecureStore::setMemoryBackendLate(true);
         LockFixture::draw(kWrong);
-        QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&fixture] {
+        // Whether the run was asked to end: the exit code of a later step would hide it.
+        QuitSeen quit;
+        app.installEventFilter(&quit);
+        QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&fixture, &quit] {
             // The app started again meanwhile: the running one shows its window, then the keyring
             // answers the count and the quit asked for at the close comes due.
-            QTimer::singleShot(0, fixture.app(), [&fixture] {
+            QTimer::singleShot(0, fixture.app(), [&fixture, &quit] {
                 fixture.app()->activate();
                 if (!fixture.app()->window()->isVisible())
                     QCoreApplication::exit(8);
                 SecureStore::answerMemoryBackend();
                 QMetaObject::invokeMethod(
-                    QCoreApplication::instance(), [] { QCoreApplication::exit(7); }, Qt::QueuedConnection);
+                    QCoreApplication::instance(), [&quit] { QCoreApplication::exit(quit.seen ? 0 : 7); },
+                    Qt::QueuedConnection);
             });
         });
         QTimer::singleShot(0, &app, [&fixture] {
