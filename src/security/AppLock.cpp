@@ -128,6 +128,14 @@ void AppLock::fingerPrintMethod() {
         switch (result) {
         case Biometrics::Result::Success:
             Defaults::setFlag(QLatin1String(LockRecords::kSystemGesKey), true);
+            // Five wrong drawings stored beside the ticket: the session ended, only the process died
+            // before the ticket went. A finger does not bring it back; the lock finishes ending it
+            // (the relogin card), as it does for the pattern.
+            if (LockRecords::attemptsLeft() <= 0) {
+                presentVerify();
+                endAttempt();
+                return;
+            }
             Defaults::setFlag(QLatin1String(LockRecords::kFingerPrintKey), true);
             // A lock still up from before the finger is unlocked by it too.
             if (VXLockViewController* lock = VXLockViewController::existing(); lock && lock->isShown())

@@ -54,6 +54,7 @@ public:
     bool acceptsTouches() const { return m_acceptsTouches && !m_saving && !m_held; }
     // The screen holds the grid while it cannot decide a drawing (records still loading, session over).
     void setHeld(bool held) { m_held = held; }
+    bool isHeld() const { return m_held; }
 
     void comparePassword(const QString& password);
     void clear();

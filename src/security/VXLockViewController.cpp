@@ -330,20 +330,36 @@ void VXLockViewController::setPassWordNotice(const QString& notice) {
             setPrompt(kAttemptsLeftPrompt.arg(left), errorColor());
         // The next drawing is taken once the keyring holds the count, so that neither a closed window
         // nor an ended process gives an attempt back.
-        const QPointer<VXLockView> grid = lockView;
-        if (grid)
-            grid->setHeld(true);
-        QPointer<VXLockViewController> self(this);
-        LockRecords::setFailures(failures, [self, grid, left](bool) {
-            // A showing since then has read the count afresh.
-            if (!self || !grid || grid != self->lockView || !self->m_showingVerify)
-                return;
-            if (left > 0)
-                grid->setHeld(false);
-            else
-                self->relogin();
-        });
+        if (lockView)
+            lockView->setHeld(true);
+        storeFailures(failures, 1);
     }
+}
+
+void VXLockViewController::storeFailures(int failures, int attempt) {
+    const QPointer<VXLockView> grid = lockView;
+    QPointer<VXLockViewController> self(this);
+    LockRecords::setFailures(failures, [self, grid, failures, attempt](bool stored) {
+        // A showing since then has read the count afresh.
+        if (!self || !grid || grid != self->lockView || !self->m_showingVerify)
+            return;
+        // The fifth ends the session whatever the keyring made of its count: the ticket goes first.
+        if (failures >= LockRecords::kMaxAttempts) {
+            self->relogin();
+            return;
+        }
+        if (stored) {
+            grid->setHeld(false);
+            return;
+        }
+        if (attempt < kCountWriteAttempts) {
+            self->storeFailures(failures, attempt + 1);
+            return;
+        }
+        // A drawing the keyring does not count would be given back by a relaunch: no more are
+        // taken in this showing, and the way on is the password login below the grid.
+        self->setPrompt(kCountNotStoredPrompt, errorColor());
+    });
 }
 
 void VXLockViewController::relogin() {

@@ -24,6 +24,9 @@ public:
     static inline const QString kWelcomeText = QStringLiteral("欢迎您");
     static inline const QString kAccountLoginText = QStringLiteral("使用账户登录");
     static inline const QString kSuccessTipImage = QStringLiteral("showTip_icon_sucess");
+    // The keyring refused a wrong drawing's count, asked again too.
+    static inline const QString kCountNotStoredPrompt = QStringLiteral("输入次数未能保存，请使用账户登录");
+    static constexpr int kCountWriteAttempts = 3;
 
     // The one instance, made on first use; the mode takes effect at its next showing.
     static VXLockViewController* defaultvxLockViewisSettingPassword(bool isSettingPassword);
@@ -77,6 +80,8 @@ private:
     void layoutContent();
     void setPrompt(const QString& text, const QColor& color);
     void relogin();
+    // Stores a wrong drawing's count, asking the keyring again when it refuses.
+    void storeFailures(int failures, int attempt);
     void showReloginCard();
     void applyVerifyState();
     void applySettingState();

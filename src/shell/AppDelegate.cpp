@@ -3,6 +3,7 @@
 #include "IncomingLink.h"
 #include "TKTabBarController.h"
 #include "WelcomeViewController.h"
+#include "account/LoginViewController.h"
 #include "account/PassportCheckPPUVaildate.h"
 #include "base/models/JsonRead.h"
 #include "base/models/KZExtensionString.h"
@@ -26,13 +27,16 @@
 #include "platform/web/WebCookieSink.h"
 #include "platform/web/WebUserAgent.h"
 #include "security/AppLock.h"
+#include "security/VXLockViewController.h"
 #include "share/ShareManager.h"
 #include "web/WebViewController.h"
 
 #include <QGuiApplication>
 #include <QJsonValue>
 #include <QLoggingCategory>
+#include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 #include <vexlo/Settings.h>
@@ -76,8 +80,20 @@ void AppDelegate::quitWhenLastWindowClosed() {
     if (!app)
         return;
     app->setQuitOnLastWindowClosed(false);
-    QObject::connect(app, &QGuiApplication::lastWindowClosed, app,
-                     [app] { platform::SecureStore::whenWritten([] { QCoreApplication::quit(); }, app); });
+    QObject::connect(app, &QGuiApplication::lastWindowClosed, app, [app] {
+        platform::SecureStore::whenWritten(
+            [] {
+                // A window shown again meanwhile (the app started again, a link handed over) is
+                // the user's: it cancels the quit. Closing it again asks anew.
+                const QWindowList windows = QGuiApplication::topLevelWindows();
+                const bool shownAgain = std::any_of(windows.begin(), windows.end(), [](const QWindow* window) {
+                    return window->isVisible() && (window->type() == Qt::Window || window->type() == Qt::Dialog);
+                });
+                if (!shownAgain)
+                    QCoreApplication::quit();
+            },
+            app);
+    });
 }
 
 WelcomeViewController* AppDelegate::welcome() const {
@@ -288,6 +304,7 @@ void AppDelegate::deliver(std::function<void()> work) {
     // was asked for opens once the attempt has ended, unlocked or under the lock it fell back to.
     if (AppLock::isAsking()) {
         m_pending.append(std::move(work));
+        m_heldByLock = true;
         QPointer<AppDelegate> self(this);
         AppLock::afterAttempt([self] {
             if (self)
@@ -295,7 +312,46 @@ void AppDelegate::deliver(std::function<void()> work) {
         });
         return;
     }
+    // Nor does it open under the verify lock or its relogin card, where its page would load and act
+    // unseen: it waits until the lock is gone, and, when the lock handed over to the login, until
+    // the login (and the new pattern a new sign-in asks for) is gone too.
+    if (QObject* cover = lockCover()) {
+        m_pending.append(std::move(work));
+        m_heldByLock = true;
+        if (m_awaitedCover != cover) {
+            m_awaitedCover = cover;
+            QPointer<AppDelegate> self(this);
+            // A closed screen is released from the main queue; its successor is on top by then.
+            connect(cover, &QObject::destroyed, this, [self] {
+                platform::MainQueue::post(
+                    [self] {
+                        if (self)
+                            self->deliverPending();
+                    },
+                    self);
+            });
+        }
+        return;
+    }
+    m_heldByLock = false;
     work();
+}
+
+QObject* AppDelegate::lockCover() const {
+    if (VXLockViewController* lock = VXLockViewController::existing();
+        lock && lock->isShown() && (m_heldByLock || !lock->isSettingPassword())) {
+        return lock->navigationController() ? static_cast<QObject*>(lock->navigationController()) : lock;
+    }
+    if (!m_heldByLock)
+        return nullptr;
+    platform::ViewController* top = TKTabBarController::current();
+    while (top && top->presentedViewController())
+        top = top->presentedViewController();
+    auto* navigation = qobject_cast<platform::NavigationController*>(top);
+    if (navigation && !navigation->viewControllers().isEmpty() &&
+        qobject_cast<LoginViewController*>(navigation->viewControllers().first()))
+        return navigation;
+    return nullptr;
 }
 
 void AppDelegate::deliverPending() {

@@ -91,14 +91,21 @@ signals:
 
 private:
     // Runs the work once the tab bar is root and the launch went on; from the background the app
-    // first comes to the front, so the foreground handling (and any lock) goes before it.
+    // first comes to the front, so the foreground handling (and any lock) goes before it. Under the
+    // fingerprint cover, the verify lock or its relogin card it waits until the app is unlocked, or
+    // until the login the lock handed over to (and the new pattern it asks for) is done.
     void deliver(std::function<void()> work);
     void deliverPending();
+    // The lock screen (or, once it handed over, the login screen) that what is delivered waits for.
+    QObject* lockCover() const;
     void bringToFront();
     void openPage(const QString& url);
     void registerNotifications();
 
     QList<std::function<void()>> m_pending;
+    // Something delivered waits for the lock and whatever it handed over to.
+    bool m_heldByLock = false;
+    QPointer<QObject> m_awaitedCover;
     void whenSessionLoaded(std::function<void()> work);
     void sessionDidLoad();
 

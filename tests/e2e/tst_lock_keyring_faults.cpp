@@ -3,7 +3,7 @@
 // store's fault seam without asking the keyring: past the time limit, a bus error, the lock query
 // failing). Each launch goes to the verify lock or to the login screen, never to signed-in content
 // without a pattern, and afterwards the keyring still holds all three; the next launch that reads
-// them locks again.
+// them locks again. A count the keyring refuses to write is asked for again, and never taken for stored.
 #include "LockFixture.h"
 
 #include <QtTest>
@@ -102,6 +102,44 @@ private slots:
         QVERIFY(m_fixture.launch());
         QTRY_VERIFY_WITH_TIMEOUT(LockFixture::verifyReady(), LockFixture::kWaitMs);
         QCOMPARE(UserInfoModel::defaultUser()->userPPU(), kTicket);
+    }
+
+    // A wrong drawing's count that the keyring refuses is asked for again; refused every time, the
+    // grid takes no further drawing (a relaunch would give it back), the screen says so and the
+    // password login below it is the way on. The keyring keeps the count it had.
+    void countWriteRefused_data() {
+        QTest::addColumn<int>("refusals");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("refused once") << 1 << true;
+        QTest::newRow("refused every time") << VXLockViewController::kCountWriteAttempts << false;
+    }
+    void countWriteRefused() {
+        QFETCH(int, refusals);
+        QFETCH(bool, stored);
+        QVERIFY(LockFixture::store(kTicket, kPattern, 2));
+        QVERIFY(m_fixture.launch());
+        QTRY_VERIFY_WITH_TIMEOUT(LockFixture::verifyReady(), LockFixture::kWaitMs);
+        SecureStore::failWrites(LockRecords::failuresKey(), SecureStore::Status::Failed, refusals);
+
+        LockFixture::draw(QStringLiteral("8765"));
+        QVERIFY(LockFixture::writesAnswered());
+        QVERIFY(test::drainPostedEvents());
+        QVERIFY(LockFixture::lockOnTop(false));
+        if (stored) {
+            QCOMPARE(LockFixture::prompt(), VXLockViewController::kAttemptsLeftPrompt.arg(2));
+            QVERIFY(!LockFixture::lock()->lockView->isHeld());
+            QTRY_VERIFY_WITH_TIMEOUT(LockFixture::verifyReady(), LockFixture::kWaitMs);
+        } else {
+            QCOMPARE(LockFixture::prompt(), VXLockViewController::kCountNotStoredPrompt);
+            QVERIFY(LockFixture::lock()->lockView->isHeld());
+            QTest::mouseClick(LockFixture::lock()->accountLoginLabel, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(LockFixture::loginOnTop(), LockFixture::kWaitMs);
+        }
+        QVERIFY(LockFixture::writesAnswered());
+        m_fixture.quit();
+        SecureStore::clearFaults();
+        QCOMPARE(LockFixture::keyringValue(LockRecords::failuresKey()).value_or(kUnreadable),
+                 stored ? QStringLiteral("3") : QStringLiteral("2"));
     }
 };
 

@@ -33,6 +33,7 @@
 #include <QDBusInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
@@ -55,6 +56,25 @@ const QString kSessionId = QStringLiteral("c7");
 VXLockViewController* lock() {
     return VXLockViewController::existing();
 }
+
+// Presses and releases that reach a widget, by the widget's class.
+struct WidgetInput : QObject {
+    QStringList events;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+            if (watched->isWidgetType())
+                events.append(QString::fromLatin1(watched->metaObject()->className()));
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
 
 void sendMouse(QWidget* w, QEvent::Type type, const QPointF& pos) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
@@ -88,6 +108,8 @@ class TestLockReturns : public QObject {
     std::unique_ptr<AppDelegate> m_app;
     QString m_ticket;
     QString m_sessionPath;
+    // Where the lock's grid has its middle point, in the window.
+    QPoint m_gridCentre;
 
     TKTabBarController* tabs() const { return TKTabBarController::current(); }
     platform::NavigationController* home() const {
@@ -270,6 +292,7 @@ private slots:
         QVERIFY(m_app->didFinishLaunchingWithOptions({}));
         QVERIFY(waitFor([&] { return !continued.isEmpty(); }));
         QVERIFY(waitFor([&] { return lockOnTop(); }));
+        m_gridCentre = lock()->lockView->mapTo(m_app->window(), lock()->lockView->rect().center());
         draw(kPattern);
         QVERIFY(waitFor([] { return !lock()->isShown(); }));
     }
@@ -490,6 +513,51 @@ private slots:
         draw(kPattern);
         QVERIFY(waitFor([] { return !lock()->isShown(); }));
         QCOMPARE(UserInfoModel::defaultUser()->userPPU(), m_ticket);
+    }
+
+    // The session locked with no locker answering, ten minutes, then the first input in the window:
+    // it only wakes the app. The key reaches no field under the lock, the click counts as no drawing
+    // on the grid the return puts up; the lock waits on top with all its attempts.
+    void inputThatEndsAwayOnlyWakes_data() {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("a key, a field focused") << "key";
+        QTest::newRow("a click where the grid comes") << "click";
+    }
+    void inputThatEndsAwayOnlyWakes() {
+        QFETCH(QString, input);
+        platform::Defaults::setNumber(QLatin1String(LockRecords::kGesTureSwitchKey), 0);
+        QVERIFY(waitFor([&] { return platform::SessionWatch::instance()->sessionPath() == m_sessionPath; }));
+        auto* page = new platform::ViewController;
+        home()->pushViewController(page, false);
+        auto* field = new QLineEdit(page->view());
+        field->setGeometry(10, 100, 200, 30);
+        field->show();
+        QSignalSpy entered(field, &QLineEdit::returnPressed);
+        QApplication::setActiveWindow(m_app->window());
+        field->setFocus();
+        QVERIFY(waitFor([&] { return QApplication::focusWidget() == field; }));
+
+        QVERIFY(step(QStringLiteral("lock")));
+        QVERIFY(Lifecycle::instance()->isInBackground());
+        m_clock.advance(kAway);
+        QSignalSpy back(m_app.get(), &AppDelegate::foregroundEntered);
+        QWindow* window = m_app->window()->windowHandle();
+        WidgetInput reached;
+        qApp->installEventFilter(&reached);
+        if (input == u"key")
+            QTest::keyClick(window, Qt::Key_2);
+        else
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, m_gridCentre);
+        qApp->removeEventFilter(&reached);
+        QCOMPARE(reached.events, QStringList());
+        QVERIFY(waitFor([&] { return !back.isEmpty() && lockOnTop(); }));
+        QVERIFY(test::drainPostedEvents());
+        QVERIFY(field->text().isEmpty());
+        QVERIFY(entered.isEmpty());
+        QCOMPARE(lock()->promptBoardLabel->text(), QString());
+        QCOMPARE(LockRecords::failures(), 0);
+        draw(kPattern);
+        QVERIFY(waitFor([] { return !lock()->isShown(); }));
     }
 };
 

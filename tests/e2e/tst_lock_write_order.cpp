@@ -2,7 +2,7 @@
 // process dies between any two writes: a child process of this test draws it and is killed as the
 // keyring answers write N. Whatever the keyring holds then, no launch afterwards shows signed-in
 // content without a pattern in front of it. A wrong drawing's count is in the keyring before the run
-// goes on, even when the window is closed at once.
+// goes on, even when the window is closed at once; and a window shown again meanwhile keeps the run.
 #include "LockFixture.h"
 
 #include <QProcess>
@@ -25,10 +25,20 @@ const QString kPattern = QStringLiteral("01258");
 const QString kWrong = QStringLiteral("8765");
 const QString kTicket = QStringLiteral("ticket-write-order");
 
+struct QuitSeen : QObject {
+    bool seen = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        seen = seen || event->type() == QEvent::Quit;
+        return false;
+    }
+};
+
 // The child side, a launch of its own against the keyring the test prepared:
 //   --child-fifth N [refuse-ticket]: the fifth wrong drawing, killed as the keyring answers the
 //     N-th write after it (0: never; exits 0 once the relogin card shows)
 //   --child-close: one wrong drawing, then the window closes at once; the run ends by itself
+//   --child-reopen: the same with the count's answer held, and the window shown again before it
+//     comes (exits 7 when the run goes on)
 int childMain(int argc, char** argv) {
     test::isolateEnvironment();
     QApplication app(argc, argv);
@@ -36,6 +46,12 @@ int childMain(int argc, char** argv) {
     LockFixture::prepareProcess(kPhone);
     AppDelegate::quitWhenLastWindowClosed();
     LockFixture fixture;
+    if (args.value(0) == u"--child-reopen") {
+        // A store whose answers the test holds, so that the wait for the keyring lasts.
+        SecureStore::useMemoryBackend();
+        if (!LockFixture::store(kTicket, kPattern, 0))
+            return 3;
+    }
     if (!fixture.launch() || !test::waitUntil(&LockFixture::verifyReady, LockFixture::kWaitMs)) {
         std::fprintf(stderr, "child: no verify lock\n");
         return 3;
@@ -43,6 +59,32 @@ int childMain(int argc, char** argv) {
     if (args.value(0) == u"--child-close") {
         LockFixture::draw(kWrong);
         // Closed as a user closes it, from the running event loop, before the keyring has answered.
+        QTimer::singleShot(0, &app, [&fixture] {
+            if (SecureStore::pendingWrites() == 0)
+                QCoreApplication::exit(6);
+            fixture.app()->window()->close();
+        });
+        return app.exec();
+    }
+    if (args.value(0) == u"--child-reopen") {
+        SecureStore::setMemoryBackendLate(true);
+        LockFixture::draw(kWrong);
+        // Whether the run was asked to end: the exit code of a later step would hide it.
+        QuitSeen quit;
+        app.installEventFilter(&quit);
+        QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&fixture, &quit] {
+            // The app started again meanwhile: the running one shows its window, then the keyring
+            // answers the count and the quit asked for at the close comes due.
+            QTimer::singleShot(0, fixture.app(), [&fixture, &quit] {
+                fixture.app()->activate();
+                if (!fixture.app()->window()->isVisible())
+                    QCoreApplication::exit(8);
+                SecureStore::answerMemoryBackend();
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [&quit] { QCoreApplication::exit(quit.seen ? 0 : 7); },
+                    Qt::QueuedConnection);
+            });
+        });
         QTimer::singleShot(0, &app, [&fixture] {
             if (SecureStore::pendingWrites() == 0)
                 QCoreApplication::exit(6);
@@ -156,6 +198,10 @@ private slots:
         QCOMPARE(LockFixture::keyringValue(countKey()).value_or(kUnreadable), QStringLiteral("2"));
         QCOMPARE(LockFixture::keyringValue(QStringLiteral("ppu")).value_or(kUnreadable), kTicket);
     }
+
+    // The window shown again while the closed one waits for the keyring (the app started again hands
+    // over to the running one) is the user's: the quit asked for at the close does not come.
+    void windowShownAgainKeepsTheRun() { QCOMPARE(runChild({QStringLiteral("--child-reopen")}), 7); }
 };
 
 int main(int argc, char** argv) {

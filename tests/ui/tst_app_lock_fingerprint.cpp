@@ -1,6 +1,7 @@
 #include "support/FakeFprintd.h"
 #include "support/TestSupport.h"
 
+#include "account/ReLoginView.h"
 #include "base/session/LockRecords.h"
 #include "base/session/UserInfoModel.h"
 #include "base/uikit/ShowTipManager.h"
@@ -180,6 +181,24 @@ private slots:
         Biometrics::instance()->cancel();
         QTRY_VERIFY(lockShown() && !Biometrics::instance()->isEvaluating());
         delete field;
+    }
+
+    // Five wrong drawings stored beside the ticket (the process ended before the ticket went): a
+    // matching finger does not bring the session back; it ends through the relogin card, as it
+    // does after the fifth drawing.
+    void fingerAfterFiveWrongDrawings() {
+        bool counted = false;
+        LockRecords::setFailures(LockRecords::kMaxAttempts, [&](bool ok) { counted = ok; });
+        QTRY_VERIFY(counted);
+        m_fake->script = QStringList{QStringLiteral("verify-match")};
+        AppLock::fingerPrintMethod();
+        QTRY_VERIFY(!Biometrics::instance()->isEvaluating() && lockShown() &&
+                    VXLockViewController::existing()->view()->findChild<ReLoginView*>());
+        QVERIFY(VXLockViewController::existing()->view()->findChild<ReLoginView*>()->isVisible());
+        QTRY_VERIFY(UserInfoModel::defaultUser()->userPPU().isEmpty());
+        QTRY_COMPARE(LockRecords::record(), LockRecords::Record::Absent);
+        QCOMPARE(Defaults::string(QLatin1String(LockRecords::kFingerPrintKey)), QStringLiteral("NO"));
+        QTRY_COMPARE(m_fake->releases, m_fake->claims);
     }
 
     void switchOffSkipsTheReader() {

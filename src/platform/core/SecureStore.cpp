@@ -2,6 +2,8 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <vexlo/Settings.h>
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusError>
@@ -75,6 +77,7 @@ struct Fault {
 struct Faults {
     QMutex mutex;
     QHash<QString, Fault> reads;
+    QHash<QString, Fault> writes;
     QHash<QString, Fault> removals;
     std::function<void(const QString&, const Result&)> writeAnswered;
 };
@@ -141,18 +144,31 @@ Status statusFor(QKeychain::Error error) {
     return Status::Failed;
 }
 
-// libsecret answers "no bus" and "no keyring" with generic errors; tell them apart from other
-// failures by their text so callers see that the service itself is missing.
-Status refine(Status status, const QString& error) {
-    if (status != Status::Failed)
-        return status;
+// How QtKeychain and libsecret word a Secret Service that is not there to ask: no session bus (none
+// named, nobody listening at its address, none to start), or nobody owning the service's name. They
+// come as generic errors; asking again will not find one.
+bool serviceMissingText(const QString& error) {
     static const char* const kMissing[] = {
-        "org.freedesktop.secrets", "ServiceUnknown", "D-Bus", "DBus", "dbus", "bus address", "No such file",
-        "Could not connect"};
+        "org.freedesktop.DBus.Error.ServiceUnknown", // nobody owns org.freedesktop.secrets
+        "org.freedesktop.DBus.Error.NameHasNoOwner",
+        "was not provided by any .service files",
+        "Could not connect:",            // GDBus: nothing at the bus address ("No such file or directory")
+        "Failed to connect to socket",   // libdbus: the same
+        "Not connected to D-Bus server", // Qt's bus connection: the same
+        "autolaunch",                    // no address, and no X11 session to find one
+        "bus address",                   // libdbus: no address known
+        "no session bus",                // ours, from the lock query
+    };
     for (const char* m : kMissing) {
-        if (error.contains(QLatin1String(m)))
-            return Status::Unavailable;
+        if (error.contains(QLatin1String(m), Qt::CaseInsensitive))
+            return true;
     }
+    return false;
+}
+
+Status refine(Status status, const QString& error) {
+    if (status == Status::Failed && serviceMissingText(error))
+        return Status::Unavailable;
     return status;
 }
 
@@ -264,8 +280,8 @@ void confirmNotFound(const QString& key, const Result& notFound, std::function<v
 }
 
 // Tests: an answer the keyring is not asked for.
-bool answerFault(QHash<QString, Fault> Faults::*table, const QString& key,
-                 const std::function<void(const Result&)>& answer) {
+[[maybe_unused]] bool answerFault(QHash<QString, Fault> Faults::*table, const QString& key,
+                                  const std::function<void(const Result&)>& answer) {
     Result result;
     {
         Faults& f = faults();
@@ -281,10 +297,13 @@ bool answerFault(QHash<QString, Fault> Faults::*table, const QString& key,
 }
 
 void runKeychain(Op op, const QString& key, const QString& value, std::function<void(const Result&)> answer) {
-    if (op == Op::Read && answerFault(&Faults::reads, key, answer))
-        return;
-    if (op == Op::Remove && answerFault(&Faults::removals, key, answer))
-        return;
+    if constexpr (settings::kAllowSandboxOverrides) {
+        QHash<QString, Fault> Faults::*table = op == Op::Read    ? &Faults::reads
+                                               : op == Op::Write ? &Faults::writes
+                                                                 : &Faults::removals;
+        if (answerFault(table, key, answer))
+            return;
+    }
     QKeychain::Job* job = nullptr;
     const QString service = SecureStore::serviceName();
     switch (op) {
@@ -354,17 +373,6 @@ void postToMain(std::function<void()> work) {
         QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }
 
-// No Secret Service on the bus, or no bus: asking again will not find one.
-bool serviceMissing(const Result& result) {
-    static const char* const kMissing[] = {"ServiceUnknown", "was not provided", "autolaunch", "bus address",
-                                           "no session bus"};
-    for (const char* m : kMissing) {
-        if (result.error.contains(QLatin1String(m)))
-            return true;
-    }
-    return false;
-}
-
 bool worthAnotherRead(const Result& result, int attempt) {
     switch (result.status) {
     case Status::Ok:
@@ -375,7 +383,7 @@ bool worthAnotherRead(const Result& result, int attempt) {
     default:
         break;
     }
-    if (serviceMissing(result))
+    if (serviceMissingText(result.error))
         return false;
     return attempt < (result.error == kTimedOut ? kTimedOutReadAttempts : kReadAttempts);
 }
@@ -506,14 +514,16 @@ void store(Op op, const QString& key, const QString& value, SecureStore::Complet
             if (!result.ok())
                 qCWarning(lcSecure) << (op == Op::Write ? "could not write" : "could not remove") << printableKey(key)
                                     << "in the secure store:" << SecureStore::statusName(result.status) << result.error;
-            std::function<void(const QString&, const Result&)> hook;
-            {
-                Faults& f = faults();
-                QMutexLocker lock(&f.mutex);
-                hook = f.writeAnswered;
+            if constexpr (settings::kAllowSandboxOverrides) {
+                std::function<void(const QString&, const Result&)> hook;
+                {
+                    Faults& f = faults();
+                    QMutexLocker lock(&f.mutex);
+                    hook = f.writeAnswered;
+                }
+                if (hook)
+                    hook(key, result);
             }
-            if (hook)
-                hook(key, result);
             if (done && (!hasContext || guard))
                 done(result);
             writeAnswered();
@@ -727,6 +737,12 @@ void SecureStore::failReads(const QString& key, Status status, int times, const 
     f.reads.insert(key, {status, times, error});
 }
 
+void SecureStore::failWrites(const QString& key, Status status, int times, const QString& error) {
+    Faults& f = faults();
+    QMutexLocker lock(&f.mutex);
+    f.writes.insert(key, {status, times, error});
+}
+
 void SecureStore::failRemovals(const QString& key, Status status, int times) {
     Faults& f = faults();
     QMutexLocker lock(&f.mutex);
@@ -737,6 +753,7 @@ void SecureStore::clearFaults() {
     Faults& f = faults();
     QMutexLocker lock(&f.mutex);
     f.reads.clear();
+    f.writes.clear();
     f.removals.clear();
 }
 

@@ -93,12 +93,15 @@ public:
     // Pause before a failed read is tried again.
     static void setRetryPauseMs(int ms);
 
-    // Tests, keychain backend: the next `times` reads (or removals) of `key` answer `status` without
+    // Tests, keychain backend, and only where the build allows test overrides (a release build never
+    // consults them): the next `times` reads (writes, removals) of `key` answer `status` without
     // asking the keyring; everything else reaches it.
     static void failReads(const QString& key, Status status, int times, const QString& error = {});
+    static void failWrites(const QString& key, Status status, int times, const QString& error = {});
     static void failRemovals(const QString& key, Status status, int times);
     static void clearFaults();
-    // Tests: runs as the keyring answers each write or removal, before its completion.
+    // Tests, as the faults above: runs as the keyring answers each write or removal, before its
+    // completion.
     static void setWriteAnsweredHook(std::function<void(const QString& key, const Result& result)> hook);
 
     static const char* statusName(Status status);

@@ -204,14 +204,21 @@ void SessionWatch::screenSaverOwnerChanged(const QString&, const QString& oldOwn
 
 bool SessionWatch::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+    case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
     case QEvent::TouchBegin:
     case QEvent::Wheel:
         // Only what the window system delivered: a locker holds the input while it is up.
         if (event->spontaneous() && (m_reasons & kEndedByInput)) {
             qCInfo(lcSession) << "input reached the window while the session seemed away";
+            // It only wakes the app: neither what the return puts on top (the lock) nor what is
+            // under it gets this press.
+            emit wokenByInput(event);
             setReasons(kEndedByInput, false);
+            event->accept();
+            return true;
         }
         break;
     default:

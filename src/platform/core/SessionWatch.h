@@ -15,7 +15,9 @@ namespace vexlo::platform {
 // console in front). Away ends by any road the desktop shows the user back: LockedHint false,
 // Unlock, the session active again, the screen saver inactive or gone from the bus, or input
 // reaching one of our windows; a reported LockedHint holds until it reads false or input arrives.
-// The state is read at start, not only followed from then on.
+// Input that ends time away only wakes the app: no widget gets it (the rest of that key or click is
+// held back by the window layer, see wokenByInput). The state is read at start, not only followed
+// from then on.
 //
 // Before the machine sleeps logind waits for our sleep inhibitor (delay mode): awayChanged(true)
 // is emitted, and its receivers stamp the time, before it is released; it is taken again on resume.
@@ -56,6 +58,9 @@ signals:
     // The session's state as it was at start has been read (or could not be).
     void sessionStateRead();
     void sleepInhibitorChanged(bool held);
+    // The input event that is ending time away, before awayChanged(false); it reaches no widget.
+    // Receivers hold back the rest of the same input (its repeats, moves and release).
+    void wokenByInput(QEvent* event);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
