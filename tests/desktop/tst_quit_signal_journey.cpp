@@ -3,8 +3,8 @@
 // keyring is a gnome-keyring of this test's own on a private session bus; it is held stopped while
 // the sign-in writes the ticket, so the signal comes while the write waits for the keyring's answer.
 // The write's message may have left already, so the keyring may store it whether or not the app
-// waited: what the bus carried (dbus-monitor) shows that the answer reached the app before the app
-// left the bus.
+// waited: a second signal still answered by the app, and what the bus carried (dbus-monitor), show
+// that the keyring's answer reached the app before the app left.
 #include "DesktopPoints.h"
 #include "DesktopSession.h"
 
@@ -215,16 +215,18 @@ private slots:
         const QString ticket = checkedTicket();
 
         QVERIFY(m_session.signalApp(number));
-        // Taken as a close of the window: the window goes, the app says that it waits for the keyring
-        // and does.
-        QVERIFY2(test::waitUntil(
-                     [this] {
-                         return !m_session.appRunning() ||
-                                (m_session.windowId() == 0 && m_session.appOutput().contains(kWaiting));
-                     },
-                     kWaitMs),
-                 qPrintable(QStringLiteral("the window stayed after the signal:\n") + m_session.appOutput()));
-        QVERIFY2(m_session.appRunning(),
+        // Taken as a close of the window: the window goes, and the app says that it waits for the
+        // keyring.
+        const auto waitNotices = [this] { return int(m_session.appOutput().count(kWaiting)); };
+        QVERIFY2(
+            test::waitUntil(
+                [&] { return !m_session.appRunning() || (m_session.windowId() == 0 && waitNotices() == 1); }, kWaitMs),
+            qPrintable(QStringLiteral("the window stayed after the signal:\n") + m_session.appOutput()));
+        // It does wait: a second signal (Ctrl+C pressed again) is still read by its running event
+        // loop, which an app on its way out no longer runs.
+        QVERIFY(m_session.signalApp(number));
+        QVERIFY2(test::waitUntil([&] { return !m_session.appRunning() || waitNotices() == 2; }, kWaitMs) &&
+                     m_session.appRunning(),
                  qPrintable(QStringLiteral("the app ended before the keyring answered:\n") + m_session.appOutput()));
 
         QVERIFY(holdKeyring(false));
