@@ -1,4 +1,6 @@
 #include "home/ManageMoneyViewController.h"
+#include "platform/core/QuitSignals.h"
+#include "platform/core/SecureStore.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/ui/Lifecycle.h"
 #include "platform/ui/NavigationController.h"
@@ -169,6 +171,16 @@ int main(int argc, char** argv) {
 
     auto delegate = std::make_unique<AppDelegate>();
     AppDelegate::quitWhenLastWindowClosed();
+    // Ctrl+C and `kill` close the window as a person does; the quit waits for the keyring's answers
+    // to writes on their way, also when no window was open to close.
+    platform::QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &platform::QuitSignals::received, &app, [&app] {
+        QApplication::closeAllWindows();
+        platform::SecureStore::whenWritten([] { QCoreApplication::quit(); }, &app);
+        // The terminal that sent Ctrl+C says why the app is still there.
+        if (const int pending = platform::SecureStore::pendingWrites())
+            std::fprintf(stderr, "quitting once the keyring has answered %d pending write(s)\n", pending);
+    });
     bool ready = false;
     auto contentReady = [&](const char* name) {
         if (ready)

@@ -99,19 +99,36 @@ bool AccountFormKit::takesTouches(const QAbstractButton* button) {
     return !button->testAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void AccountFormKit::waitOnButton(QPushButton* button) {
+namespace {
+
+QWidget* keyWindowWait() {
     QWidget* window = platform::AppWindow::keyWindow();
-    QWidget* overlay = window ? platform::viewWithTag(window, ShowTipManager::kLoadingViewTag) : nullptr;
+    return window ? platform::viewWithTag(window, ShowTipManager::kLoadingViewTag) : nullptr;
+}
+
+void restoreWhenWaitEnds(QPushButton* button, QWidget* overlay, const QString& title) {
+    QObject::connect(overlay, &QObject::destroyed, button, [button, title] {
+        // A sign-in's check of its ticket follows the login under a box of its own: still one wait.
+        if (QWidget* next = keyWindowWait()) {
+            restoreWhenWaitEnds(button, next, title);
+            return;
+        }
+        button->setText(title);
+        LoginViewController::paintSubmitButton(button, true);
+    });
+}
+
+} // namespace
+
+void AccountFormKit::waitOnButton(QPushButton* button) {
+    QWidget* overlay = keyWindowWait();
     if (!button || !overlay)
         return;
     const QString title = button->text();
     button->setText(QString());
     LoginViewController::paintSubmitButton(button, false);
     LoginViewController::setSubmitInteraction(button, false);
-    QObject::connect(overlay, &QObject::destroyed, button, [button, title] {
-        button->setText(title);
-        LoginViewController::paintSubmitButton(button, true);
-    });
+    restoreWhenWaitEnds(button, overlay, title);
 }
 
 void AccountFormKit::requestSmsCode(LoginBaseViewController* screen, const QString& phone,

@@ -62,7 +62,8 @@ public:
 
     // The submit button just tapped, while the request it started runs (the loading overlay on the key
     // window is up): grey, untitled and deaf to taps, so the "请稍后..." box over it reads clearly and a
-    // second tap sends nothing. It comes back as it was when the overlay goes.
+    // second tap sends nothing. It comes back as it was when no wait is left on the key window (a
+    // sign-in's check of its ticket is part of the same wait).
     static void waitOnButton(QPushButton* button);
 
     // "mobile/getcode" for `screen` (recorded as its running request): the phone, then what `describe`

@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <csignal>
+
 namespace vexlo::test {
 
 bool setWmState(const std::string& display, unsigned long window, bool iconic);
@@ -101,6 +103,19 @@ QString DesktopSession::homePath() const {
 
 bool DesktopSession::appRunning() const {
     return m_app && m_app->state() == QProcess::Running;
+}
+
+bool DesktopSession::signalApp(int signalNumber) {
+    return appRunning() && ::kill(pid_t(m_app->processId()), signalNumber) == 0;
+}
+
+std::optional<int> DesktopSession::waitForAppExit(int timeoutMs) {
+    if (!m_app || !waitUntil([this] { return !appRunning(); }, timeoutMs))
+        return std::nullopt;
+    readAppOutput();
+    if (m_app->exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    return m_app->exitCode();
 }
 
 qint64 DesktopSession::appPid() const {

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QProcess;
 class QTemporaryDir;
@@ -39,6 +40,11 @@ public:
     bool restartApp(const QStringList& arguments = {});
     void stopApp();
     bool appRunning() const;
+    // Sends `signalNumber` to the app's process; false when there is none or kill() failed.
+    bool signalApp(int signalNumber);
+    // Waits until the app's process has ended: its exit status, or nothing when it still runs after
+    // `timeoutMs` or ended by a signal.
+    std::optional<int> waitForAppExit(int timeoutMs);
 
     // Set before start(): extra variables for the app (VEXLO_SCREEN_SIZE, ...).
     QProcessEnvironment& appEnvironment() { return m_appEnv; }

@@ -22,7 +22,7 @@ const QString kWrong = QStringLiteral("wrong1");
 constexpr int kWaitMs = 20000;
 
 // The service's error as a tip: a dark panel across the middle of the window, wider than the
-// transparent "请稍后..." box and unlike any run of text.
+// "请稍后..." box (white inside a grey hairline) and unlike any run of text.
 bool showsTip(const QImage& window) {
     const int middle = window.height() / 2;
     for (int y = middle - 16; y <= middle + 16; y += 8) {

@@ -1,18 +1,28 @@
 // Every account request a button starts shows "请稍后..." at once, in the same turn as the tap; the
 // tapped submit button gives the box its place until the answer comes, and a sign-in keeps the wait
-// up until its ticket has been checked.
+// up until its ticket has been checked. The box is drawn over its own plain area: in a picture of the
+// window, its area is the box alone, with nothing of the button or the page under it.
 #include "AccountFlow.h"
 
 #include "account/ConformCodeLoginViewController.h"
 #include "account/ForgotPasswordViewController.h"
 #include "account/RegisterViewController.h"
 #include "base/uikit/LoadingOverlayView.h"
+#include "base/uikit/SpinnerView.h"
+#include "support/Screenshot.h"
 
 using namespace vexlo;
 
 namespace {
 
-enum class Screen { PasswordLogin, SmsLogin, SmsCode, Registration, Reset };
+enum class Screen { PasswordLogin, SmsLogin, SmsCode, Registration, RegistrationCode, Reset };
+
+// The box's area in a picture of `page`. The spinner turns, so it is left out.
+QImage boxPicture(QWidget* page, QWidget* box) {
+    if (auto* spinner = box->findChild<SpinnerView*>())
+        spinner->hide();
+    return page->grab(box->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 } // namespace
 
@@ -45,12 +55,16 @@ class RequestLoadingTest : public QObject {
             test::AccountFlow::typeInto(sms->conformCodeText, QStringLiteral("123456"));
             return sms->conformLoginButton;
         }
-        case Screen::Registration: {
+        case Screen::Registration:
+        case Screen::RegistrationCode: {
             login->registerButtonPressed();
             auto* registration = m_flow.topScreen<RegisterViewController>();
             if (!registration)
                 return nullptr;
             test::AccountFlow::typeInto(registration->mobileNumber, phone);
+            // The code's wait lies over the titled "注册" button.
+            if (screen == Screen::RegistrationCode)
+                return registration->getConfirmCode;
             test::AccountFlow::typeInto(registration->confirmText, QStringLiteral("123456"));
             test::AccountFlow::typeInto(registration->passWord, QStringLiteral("newpass1"));
             return registration->registerButton;
@@ -71,6 +85,35 @@ class RequestLoadingTest : public QObject {
 
     QWidget* overlay() const { return platform::viewWithTag(m_flow.window.get(), ShowTipManager::kLoadingViewTag); }
 
+    // The box as the window shows it against the same box alone on a black page: the same picture
+    // when nothing under it (a button's title or edge, the page) shows through.
+    bool boxShowsOnlyItself(const QString& name) {
+        QWidget* box = overlay();
+        if (!box)
+            return false;
+        // A tip ("验证码已发送") lies over the box by right: it goes first.
+        m_flow.clearTips();
+        QWidget plain;
+        plain.resize(m_flow.window->size());
+        QPalette palette = plain.palette();
+        palette.setColor(QPalette::Window, Qt::black);
+        plain.setPalette(palette);
+        plain.setAutoFillBackground(true);
+        plain.show();
+        ShowTipManager::showLoadingAsynInPassportCurrentView(&plain);
+        QWidget* alone = platform::viewWithTag(&plain, ShowTipManager::kLoadingViewTag);
+        if (!alone || alone->geometry() != box->geometry())
+            return false;
+        const QImage expected = boxPicture(&plain, alone);
+        const QImage seen = boxPicture(m_flow.window.get(), box);
+        if (seen == expected)
+            return true;
+        test::saveScreenshot(m_flow.window.get(), name + QStringLiteral("-window.png"));
+        test::saveScreenshot(seen, name + QStringLiteral("-box.png"));
+        test::saveScreenshot(expected, name + QStringLiteral("-box-alone.png"));
+        return false;
+    }
+
 private slots:
     void initTestCase() { QVERIFY(m_flow.startOnce()); }
     void init() {
@@ -88,6 +131,8 @@ private slots:
         QTest::newRow("验证并登录") << Screen::SmsLogin << QStringLiteral("/mobile/login") << "13912345902";
         QTest::newRow("获取验证码") << Screen::SmsCode << QStringLiteral("/mobile/getcode") << "13912345903";
         QTest::newRow("注册") << Screen::Registration << QStringLiteral("/mobile/doreg") << "13912345904";
+        QTest::newRow("获取验证码 over 注册")
+            << Screen::RegistrationCode << QStringLiteral("/mobile/getcode") << "13912345906";
         QTest::newRow("找回密码") << Screen::Reset << QStringLiteral("/mobile/resetpassword") << "13912345905";
     }
     void tapShowsTheWaitAtOnce() {
@@ -107,6 +152,8 @@ private slots:
         // No event loop between the tap and the look: the wait is there in the tap's own turn.
         QWidget* wait = overlay();
         QVERIFY2(wait && wait->isVisible(), "the tap shows no \"请稍后...\"");
+        QVERIFY2(boxShowsOnlyItself(QStringLiteral("wait-") + QString::fromUtf8(QTest::currentDataTag())),
+                 "what lies under the box shows through it");
         if (qobject_cast<QPushButton*>(button)) {
             // The submit button under the box: untitled, so "请稍后..." is what reads there, and deaf.
             QVERIFY(button->text().isEmpty());
@@ -143,6 +190,12 @@ private slots:
         // The passport has answered, the check has not: the screen is unchanged and still says so.
         QVERIFY(m_flow.loginScreensShown());
         QVERIFY2(overlay() && overlay()->isVisible(), "nothing shows while the sign-in is checked");
+        // The tapped button still waits: untitled and deaf, under a box that shows only itself.
+        QVERIFY(test::drainPostedEvents());
+        QVERIFY2(button->text().isEmpty(), "the button came back while the sign-in is checked");
+        QVERIFY(!test::AccountFlow::takesTouches(button));
+        QVERIFY2(boxShowsOnlyItself(QStringLiteral("check-") + QString::fromUtf8(QTest::currentDataTag())),
+                 "what lies under the box shows through it");
         QTRY_VERIFY_WITH_TIMEOUT(m_flow.settingScreenShown(), test::AccountFlow::kWaitMs);
         QVERIFY(!overlay());
     }

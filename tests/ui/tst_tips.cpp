@@ -8,6 +8,7 @@
 #include "platform/core/Clock.h"
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/ViewTags.h"
+#include "support/Screenshot.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -132,6 +133,60 @@ private slots:
         m_clock.advance(1000); // the pending second finds nothing left to remove
     }
 
+    // What comes after a tip never crosses it: a page's wait under it shows not through its panel, a
+    // wait on the window goes under it, and a screen added or raised afterwards leaves it on top. The
+    // tip's panel in a picture of the window is the panel of the same tip alone on a black page.
+    void tipIsNeverReadThroughAnotherOverlay_data() {
+        QTest::addColumn<int>("later");
+        QTest::newRow("拼命加载中... in the screen under the tip") << int(Later::PageWait);
+        QTest::newRow("请稍后... on the window after the tip") << int(Later::WindowWait);
+        QTest::newRow("a screen presented after the tip") << int(Later::NewScreen);
+        QTest::newRow("a screen raised after the tip") << int(Later::RaisedScreen);
+    }
+    void tipIsNeverReadThroughAnotherOverlay() {
+        QFETCH(int, later);
+        const QString text = QStringLiteral("密码设置成功");
+        const QImage image = KZExtension::imageNamed(QStringLiteral("showTip_icon_sucess"));
+        auto* screen = orangeScreen();
+        ShowTipManager::showTip(text, image);
+        QCOMPARE(TipHud::hudsInView(m_window.get()).size(), 1);
+        TipHud* tip = TipHud::hudsInView(m_window.get()).first();
+
+        switch (Later(later)) {
+        case Later::PageWait:
+            ShowTipManager::showLoadingAsynInCurrentView(screen);
+            break;
+        case Later::WindowWait:
+            ShowTipManager::showPassportLoadingInKeyWindow();
+            break;
+        case Later::NewScreen:
+            orangeScreen()->raise();
+            break;
+        case Later::RaisedScreen:
+            screen->raise();
+            break;
+        }
+        QVERIFY(test::drainPostedEvents());
+
+        QWidget plain;
+        plain.resize(m_window->size());
+        QPalette palette = plain.palette();
+        palette.setColor(QPalette::Window, Qt::black);
+        plain.setPalette(palette);
+        plain.setAutoFillBackground(true);
+        auto* alone = new TipHud(&plain);
+        alone->setLabelText(text);
+        alone->setCustomImage(image);
+        plain.show();
+        const QImage expected = panelPicture(&plain, alone);
+        const QImage seen = panelPicture(m_window.get(), tip);
+        if (seen != expected) {
+            test::saveScreenshot(m_window.get(), QStringLiteral("tip-crossed-window.png"));
+            test::saveScreenshot(expected, QStringLiteral("tip-alone.png"));
+        }
+        QVERIFY2(seen == expected, "the tip is crossed by what came after it");
+    }
+
     void tipWithoutKeyWindowDoesNothing() {
         platform::AppWindow::setKeyWindow(nullptr);
         ShowTipManager::showTip(QStringLiteral("无窗口"));
@@ -142,17 +197,14 @@ private slots:
         QTest::addColumn<bool>("passport");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("white");
-        QTest::newRow("full covers the view in white")
-            << false << kLoading << platform::AppWindow::screenSize() << true;
-        QTest::newRow("account service small box") << true << kPassportLoading << QSize(100, 100) << false;
+        QTest::newRow("full covers the view") << false << kLoading << platform::AppWindow::screenSize();
+        QTest::newRow("account service small box") << true << kPassportLoading << QSize(100, 100);
     }
 
     void loadingOverlayForms() {
         QFETCH(bool, passport);
         QFETCH(QString, text);
         QFETCH(QSize, size);
-        QFETCH(bool, white);
         if (passport)
             ShowTipManager::showLoadingAsynInPassportCurrentView(m_window.get());
         else
@@ -173,13 +225,11 @@ private slots:
         QCOMPARE(label->geometry(), QRect(0, spinner->geometry().bottom() + 1, overlay->width(), 30));
         QVERIFY(spinner->isAnimating());
 
-        // What the user sees in the middle of the window: white over the content, or the content.
+        // What the user sees in the middle of the window: white over the content.
         const QImage shot = m_window->grab().toImage();
-        const QColor inside = shot.pixelColor(overlay->geometry().topLeft() + QPoint(2, 2));
-        const QColor background = shot.pixelColor(2, 2);
-        QCOMPARE(inside, white ? QColor(Qt::white) : background);
-        if (!white)
-            QVERIFY(background != QColor(Qt::white));
+        QCOMPARE(shot.pixelColor(overlay->geometry().topLeft() + QPoint(2, 2)), QColor(Qt::white));
+        if (passport)
+            QCOMPARE(shot.pixelColor(2, 2), QColor(0xF1, 0xF2, 0xF3));
 
         RequestUi::hideLoadingInKeyWindow();
         QVERIFY(!platform::viewWithTag(m_window.get(), ShowTipManager::kLoadingViewTag));
@@ -327,6 +377,29 @@ private slots:
     }
 
 private:
+    enum class Later { PageWait, WindowWait, NewScreen, RaisedScreen };
+
+    // A screen over the whole window in the theme orange, as a presented screen is added.
+    QWidget* orangeScreen() {
+        auto* screen = new QWidget(m_window.get());
+        screen->setGeometry(m_window->rect());
+        QPalette palette = screen->palette();
+        palette.setColor(QPalette::Window, KZExtension::colorWithInt(KZExtension::kThemeOrange));
+        screen->setPalette(palette);
+        screen->setAutoFillBackground(true);
+        screen->show();
+        return screen;
+    }
+
+    // The inside of a tip's panel (its rounded corners left out) in a picture of `window`.
+    static QImage panelPicture(QWidget* window, TipHud* tip) {
+        auto* panel = tip->findChild<QWidget*>(QStringLiteral("TipHudPanel"));
+        if (!panel)
+            return {};
+        const QRect area(panel->mapTo(window, QPoint(0, 0)), panel->size());
+        return window->grab(area.adjusted(10, 10, -10, -10)).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
     platform::ManualClock m_clock;
     std::unique_ptr<QWidget> m_window;
 };

@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QPainter>
 
 namespace vexlo {
 namespace {
@@ -13,6 +14,7 @@ constexpr int kSmallSide = 100;
 constexpr int kSpinnerSide = 30;
 constexpr int kSpinnerLift = 20;
 constexpr int kLabelHeight = 30;
+constexpr quint32 kBoxEdge = 0xFFCCCCCC;
 } // namespace
 
 LoadingOverlayView::LoadingOverlayView(Form form, const QString& text, QWidget* view)
@@ -21,14 +23,10 @@ LoadingOverlayView::LoadingOverlayView(Form form, const QString& text, QWidget* 
       m_label(new QLabel(this)) {
     setObjectName(QStringLiteral("LoadingOverlayView"));
     platform::setViewTag(this, kTag);
-    if (form == Form::Full) {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        setPalette(palette);
-        setAutoFillBackground(true);
-    } else {
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+    setAutoFillBackground(true);
     m_label->setTextFormat(Qt::PlainText);
     m_label->setAlignment(Qt::AlignCenter);
     QFont labelFont = font();
@@ -60,6 +58,16 @@ void LoadingOverlayView::placeInParent() {
         box.moveCenter(bounds.center());
         setGeometry(box);
     }
+}
+
+void LoadingOverlayView::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (m_form != Form::Small)
+        return;
+    // The box lies over a page of its own colour as often as over a white one: an edge shows where it ends.
+    QPainter painter(this);
+    painter.setPen(KZExtension::colorWithInt(kBoxEdge));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void LoadingOverlayView::resizeEvent(QResizeEvent* event) {

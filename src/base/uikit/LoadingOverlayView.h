@@ -9,7 +9,8 @@ namespace vexlo {
 class SpinnerView;
 
 // The loading overlay (view tag 1028): a spinner with a text under it, kept centred in the view it
-// was added to. The full form covers the view in white; the small form is a transparent box.
+// was added to. The full form covers the view in white; the small form is a 100 x 100 box of its own,
+// white inside a hairline, so that nothing under it (a button's title, a field) reads through.
 class LoadingOverlayView : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +25,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

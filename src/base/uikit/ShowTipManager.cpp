@@ -25,6 +25,15 @@ QString fromStatic(const char16_t* text) {
     return QString::fromUtf16(text);
 }
 
+// On top of what the view shows, but under its tips: a tip is never read through a wait.
+void showOverlay(QWidget* overlay, QWidget* view) {
+    overlay->raise();
+    const QList<TipHud*> tips = TipHud::hudsInView(view);
+    if (!tips.isEmpty())
+        overlay->stackUnder(tips.first());
+    overlay->show();
+}
+
 } // namespace
 
 void ShowTipManager::installRequestHooks() {
@@ -70,17 +79,13 @@ void ShowTipManager::hideLoadingViewInView(QWidget* view) {
 void ShowTipManager::showLoadingAsynInCurrentView(QWidget* view) {
     if (!view)
         return;
-    auto* overlay = new LoadingOverlayView(LoadingOverlayView::Form::Full, fromStatic(kLoadingText), view);
-    overlay->raise();
-    overlay->show();
+    showOverlay(new LoadingOverlayView(LoadingOverlayView::Form::Full, fromStatic(kLoadingText), view), view);
 }
 
 void ShowTipManager::showLoadingAsynInPassportCurrentView(QWidget* view) {
     if (!view)
         return;
-    auto* overlay = new LoadingOverlayView(LoadingOverlayView::Form::Small, fromStatic(kPassportLoadingText), view);
-    overlay->raise();
-    overlay->show();
+    showOverlay(new LoadingOverlayView(LoadingOverlayView::Form::Small, fromStatic(kPassportLoadingText), view), view);
 }
 
 void ShowTipManager::showPassportLoadingInKeyWindow() {

@@ -29,8 +29,8 @@ public:
     // Hides every tip that is a direct child of the view.
     static void hideLoadingViewInView(QWidget* view);
 
-    // Adds a new overlay every call: white over the whole view with "拼命加载中...", or a transparent
-    // 100 x 100 box in the middle with "请稍后...".
+    // Adds a new overlay every call, under the view's tips: white over the whole view with
+    // "拼命加载中...", or a white 100 x 100 box in the middle with "请稍后...".
     static void showLoadingAsynInCurrentView(QWidget* view);
     static void showLoadingAsynInPassportCurrentView(QWidget* view);
     // Removes every direct child of the view with tag 1028 (deeper ones stay).

@@ -23,8 +23,8 @@ TipHud::TipHud(QWidget* view)
     setObjectName(QStringLiteral("TipHud"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_panel->setObjectName(QStringLiteral("TipHudPanel"));
-    m_panel->setStyleSheet(QStringLiteral(
-        "#TipHudPanel { background: rgba(0, 0, 0, 204); border-radius: 10px; } QLabel { color: white; }"));
+    m_panel->setStyleSheet(
+        QStringLiteral("#TipHudPanel { background: rgb(51, 51, 51); border-radius: 10px; } QLabel { color: white; }"));
 
     for (QLabel* label : {m_label, m_details}) {
         label->setTextFormat(Qt::PlainText);
@@ -56,8 +56,38 @@ TipHud::TipHud(QWidget* view)
     if (view) {
         setGeometry(view->rect());
         view->installEventFilter(this);
+        watchSiblings();
     }
     updateVisibility();
+}
+
+void TipHud::watchSiblings() {
+    QWidget* view = parentWidget();
+    if (!view)
+        return;
+    for (QWidget* sibling : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        // Tips do not fight each other: the newest is raised last.
+        if (!qobject_cast<TipHud*>(sibling))
+            sibling->installEventFilter(this);
+    }
+}
+
+void TipHud::raiseLater() {
+    if (m_raiseQueued)
+        return;
+    m_raiseQueued = true;
+    // After the code that added or raised the sibling has finished with it (it raises after adding).
+    platform::MainQueue::post(
+        [this] {
+            m_raiseQueued = false;
+            watchSiblings();
+            // All the view's tips, in the order they have among themselves: the newest stays on top.
+            for (TipHud* tip : hudsInView(parentWidget())) {
+                if (tip->isVisible())
+                    tip->raise();
+            }
+        },
+        this);
 }
 
 QString TipHud::boundedText(const QString& text) {
@@ -141,8 +171,15 @@ QList<TipHud*> TipHud::hudsInView(const QWidget* view) {
 }
 
 bool TipHud::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
+    QWidget* view = parentWidget();
+    if (view && watched == view) {
+        if (event->type() == QEvent::Resize)
+            setGeometry(view->rect());
+        else if (event->type() == QEvent::ChildAdded && static_cast<QChildEvent*>(event)->child()->isWidgetType())
+            raiseLater();
+    } else if (view && event->type() == QEvent::ZOrderChange && watched->parent() == view) {
+        raiseLater();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -10,7 +10,9 @@ namespace vexlo {
 
 // A message box laid over a whole view (the key window, for tips): an optional 46 x 46 picture, a main
 // line and a smaller multi-line detail line on a dark rounded panel. It never takes clicks away from
-// the screen under it. Texts are plain text.
+// the screen under it. Texts are plain text. The panel is opaque, and the HUD stays above whatever is
+// added to or raised in the view after it (a wait, a presented screen, a popup's dimmed layer): a tip
+// is never read through another overlay.
 class TipHud : public QWidget {
     Q_OBJECT
 public:
@@ -45,11 +47,16 @@ protected:
 
 private:
     void updateVisibility();
+    // Watches the view's other children, and goes back on top once the event that changed their order
+    // is over.
+    void watchSiblings();
+    void raiseLater();
 
     QFrame* m_panel;
     QLabel* m_image;
     QLabel* m_label;
     QLabel* m_details;
+    bool m_raiseQueued = false;
 };
 
 } // namespace vexlo
