@@ -88,6 +88,7 @@ WelcomeViewController* AppDelegate::welcome() const {
 bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions) {
     // The image download cache never sends an "Accept" header; nothing to set here.
     ShowTipManager::installRequestHooks();
+    platform::FirstFrame::prepareImageReadersBeside();
     // The handshakes run on the network thread while the window is built.
     platform::NetworkAccess::preconnect(
         {QUrl(platform::AppConfig::appApiBaseUrl()), QUrl(platform::AppConfig::webBaseUrl())});

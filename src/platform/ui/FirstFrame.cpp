@@ -5,10 +5,13 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QPointer>
+#include <QThreadPool>
 #include <QWidget>
 #include <QWindow>
 
+#include <mutex>
 #include <utility>
 
 namespace vexlo::platform {
@@ -59,6 +62,11 @@ void FirstFrame::after(QWidget* window, std::function<void()> work) {
         return;
     }
     new FirstExposeWatch(window, std::move(work));
+}
+
+void FirstFrame::prepareImageReadersBeside() {
+    static std::once_flag once;
+    std::call_once(once, [] { QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); }); });
 }
 
 void FirstFrame::prepareText() {
