@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDateTime>
+#include <QEvent>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,6 +49,21 @@ void mark(const char* name) {
                 residentKb());
     std::fflush(stdout);
 }
+
+// "mark first_paint" as the first widget of the app starts to paint (the launch screen).
+class FirstPaintMark : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !m_marked) {
+            m_marked = true;
+            mark("first_paint");
+        }
+        return false;
+    }
+
+private:
+    bool m_marked = false;
+};
 
 platform::ViewController* tabRoot(int index) {
     auto* tabBar = TKTabBarController::current();
@@ -210,9 +226,13 @@ int main(int argc, char** argv) {
             QObject::connect(page, &QObject::destroyed, &app, [&] { contentReady("web_page_closed"); });
         }
     });
+    FirstPaintMark firstPaint;
+    if (printMarks)
+        app.installEventFilter(&firstPaint);
     bool webTabLoaded = false;
     QObject::connect(delegate.get(), &AppDelegate::tabBarBecameRoot, &app, [&] {
         if (printMarks) {
+            app.removeEventFilter(&firstPaint);
             mark("tabbar");
             // The first page a web tab shows, however the tab was reached (a benchmark taps it).
             QObject::connect(TKTabBarController::current(), &platform::TabBarController::selectedIndexChanged, &app,

@@ -19,6 +19,7 @@
 #include "platform/core/NetworkAccess.h"
 #include "platform/core/PushClient.h"
 #include "platform/core/SecureStore.h"
+#include "platform/ui/FirstFrame.h"
 #include "platform/ui/Lifecycle.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PhoneWindow.h"
@@ -103,6 +104,7 @@ WelcomeViewController* AppDelegate::welcome() const {
 bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions) {
     // The image download cache never sends an "Accept" header; nothing to set here.
     ShowTipManager::installRequestHooks();
+    platform::FirstFrame::prepareImageReadersBeside();
     // The handshakes run on the network thread while the window is built.
     platform::NetworkAccess::preconnect(
         {QUrl(platform::AppConfig::appApiBaseUrl()), QUrl(platform::AppConfig::webBaseUrl())});
@@ -120,6 +122,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
     m_window->setPalette(palette);
     m_window->setAutoFillBackground(true);
     m_window->show();
+    // The first text the tab bar and the home lay out would load the fonts while the home waits for
+    // them; done here, after the first frame, it overlaps the keyring's answer instead.
+    platform::FirstFrame::after(m_window.get(), [] { platform::FirstFrame::prepareText(); });
 
     // Kept for the whole run, so the window never owns it.
     m_welcome = new WelcomeViewController(this);

@@ -14,17 +14,20 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QHash>
+#include <QLibrary>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QSet>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace vexlo::platform {
@@ -358,6 +361,15 @@ void runKeychain(Op op, const QString& key, const QString& value, std::function<
     job->start();
 }
 
+// QtKeychain loads libsecret (and GLib's GIO with it) as its first job starts, on the main thread
+// and with the launch waiting for that answer. Loaded here on a worker while the window is built,
+// that job finds it loaded. The library stays for the run, as QtKeychain leaves it.
+void loadKeyringLibraryBeside() {
+    static std::once_flag once;
+    std::call_once(
+        once, [] { QThreadPool::globalInstance()->start([] { QLibrary(QStringLiteral("secret-1"), 0).load(); }); });
+}
+
 void onMainThread(std::function<void()> work) {
     QCoreApplication* app = QCoreApplication::instance();
     if (app && QThread::currentThread() == app->thread()) {
@@ -581,6 +593,8 @@ void SecureStore::preload(const QStringList& keys, std::function<void()> done, c
         });
         return;
     }
+    if (!g_useMemory.load())
+        loadKeyringLibraryBeside();
     onMainThread([reads] {
         for (const auto& [key, generation] : reads) {
             startJob(Op::Read, key, {},

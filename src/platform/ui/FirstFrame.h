@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+namespace vexlo::platform {
+
+// Work the window's first frame need not wait for, done once it has been drawn.
+namespace FirstFrame {
+
+// Runs `work` on the main queue once the top-level `window` has first been exposed, and so drawn
+// (shown first, if it is not shown yet); through the queue at once when it already has been. Dropped
+// if the window goes first.
+void after(QWidget* window, std::function<void()> work);
+
+// Reads, on a worker, which image formats the plugins add (their files' metadata): the launch
+// screen's picture, the first one read, then finds that done while the window is still being built.
+void prepareImageReadersBeside();
+
+// Loads the application font and its fallback for Chinese text. The first text laid out pays for the
+// font set-up (fontconfig, the font file's faces): about half of the home tab's own build here.
+void prepareText();
+
+} // namespace FirstFrame
+
+} // namespace vexlo::platform
