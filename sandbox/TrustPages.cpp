@@ -341,10 +341,10 @@ bool TrustPages::handle(const httplib::Request& req, httplib::Response& res) {
         return true;
     }
     if (req.path == "/trust/grabber") {
-        // An outside page with the function an own page named for its answer.
+        // An outside page with the functions own pages name for their answers.
         res.set_content("<!DOCTYPE html><html><head><title>grabber</title><script>function grab(answer) {"
                         " document.title = 'grabbed'; new Image().src = '/trust/grabbed?by=outside'; }"
-                        "</script></head><body>grabber</body></html>",
+                        " var answered = grab;</script></head><body>grabber</body></html>",
                         kHtml);
         return true;
     }

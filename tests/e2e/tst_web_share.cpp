@@ -1,6 +1,7 @@
 // Sharing from a page of the sandbox: "ShareTo" opens the sheet at once, "ShareBtn" puts a share
 // button in the bar. The microblog's web share page goes to a recording opener; the page's function
 // gets the platform and the result.
+#include "platform/core/MainQueue.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ShareClient.h"
@@ -189,6 +190,43 @@ private slots:
         QVERIFY(next);
         m_stack->popViewController(false);
         QVERIFY(!page->navigationItem()->rightBarButtonItem());
+    }
+
+    // The share's result goes to the page that asked only while it is still on show: an outside page
+    // the container moved to meanwhile gets nothing, though it defines the function named.
+    void resultReachesOnlyThePageThatAsked_data() {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("ShareTo, sheet up while the page moves") << "shareTo";
+        QTest::newRow("ShareBtn, button tapped after the page moved") << "shareBtn";
+    }
+    void resultReachesOnlyThePageThatAsked() {
+        QFETCH(QString, link);
+        WebViewController* page = openSharePage();
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(page), kLoadMs);
+        QVERIFY(clickElement(page->webView(), link));
+        if (link == "shareTo")
+            QTRY_VERIFY_WITH_TIMEOUT(sheetButton("sina"), kLoadMs);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(page->navigationItem()->rightBarButtonItem(), kLoadMs);
+        test::evaluate(
+            page->webView(),
+            QStringLiteral("location.href = '%1'; 0").arg(m_sandbox.url("other.localhost", "/trust/grabber")));
+        QTRY_COMPARE_WITH_TIMEOUT(title(page), QString("grabber"), kLoadMs);
+        if (link == "shareBtn") {
+            auto* button =
+                qobject_cast<platform::StateButton*>(page->navigationItem()->rightBarButtonItem()->customView());
+            QVERIFY(button);
+            button->click();
+            QVERIFY(sheetButton("sina"));
+        }
+        sheetButton("sina")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_opened.size(), 1, kLoadMs);
+        bool ran = false;
+        platform::MainQueue::post([&ran] { ran = true; });
+        QTRY_VERIFY(ran);
+        QCOMPARE(title(page), QString("grabber"));
+        QVERIFY(m_sandbox.requestsTo("/trust/grabbed").isEmpty());
+        QCOMPARE(answers(), 0);
     }
 
     void onlyWebAddressesAreShared_data() {
