@@ -489,7 +489,8 @@ private slots:
         test::evaluate(container->webView(),
                        QStringLiteral("location.href = '%1'; 0").arg(host("other.localhost", "/trust/grabber")));
         QTRY_COMPARE_WITH_TIMEOUT(container->webView()->title(), QString("grabber"), kLoadMs);
-        QTRY_VERIFY_WITH_TIMEOUT(s_dropped, kLoadMs);
+        // The answer has come: dropped, or (were it let through) reaching the outside page.
+        QTRY_VERIFY_WITH_TIMEOUT(s_dropped || !m_sandbox.requestsTo("/trust/grabbed").isEmpty(), kLoadMs);
         drainMainQueue();
         QCOMPARE(container->webView()->title(), QString("grabber"));
         QVERIFY(m_sandbox.requestsTo("/trust/grabbed").isEmpty());

@@ -55,6 +55,16 @@ private:
 
     QString title(WebViewController* page) const { return page->webView()->title(); }
 
+    // The container said a share's result answered nobody.
+    static inline bool s_unanswered = false;
+    static inline QtMessageHandler s_previous = nullptr;
+    static void watchUnanswered(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (message.startsWith(QLatin1String("share answered nobody")))
+            s_unanswered = true;
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+
 private slots:
     void initTestCase() {
         startWeb({.manualClock = false});
@@ -219,8 +229,13 @@ private slots:
             button->click();
             QVERIFY(sheetButton("sina"));
         }
+        s_unanswered = false;
+        s_previous = qInstallMessageHandler(watchUnanswered);
+        const auto restore = qScopeGuard([] { qInstallMessageHandler(s_previous); });
         sheetButton("sina")->click();
         QTRY_COMPARE_WITH_TIMEOUT(m_opened.size(), 1, kLoadMs);
+        // The result has come: answered nobody, or (were it let through) reaching the outside page.
+        QTRY_VERIFY_WITH_TIMEOUT(s_unanswered || !m_sandbox.requestsTo("/trust/grabbed").isEmpty(), kLoadMs);
         bool ran = false;
         platform::MainQueue::post([&ran] { ran = true; });
         QTRY_VERIFY(ran);
