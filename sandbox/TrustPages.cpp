@@ -115,7 +115,51 @@ std::string bridgeTarget(const httplib::Request& req, const std::string& key) {
         return "https://other.localhost:" + port(req) + "/trust/replaced";
     if (key == "plain")
         return "https://www.vexlo.localhost:" + port(req) + "/trust/replaced";
+    if (key == "login")
+        return "https://www.vexlo.localhost:" + port(req) + "/login";
+    if (key == "signout") // an own page that signs out as it loads
+        return "https://www.vexlo.localhost:" + port(req) + "/trust/at/script/logout";
+    if (key == "worker")
+        return "https://other.localhost:" + port(req) + "/trust/sw/page";
+    if (key == "landed")
+        return "https://www.vexlo.localhost:" + port(req) + "/trust/landed";
     return {};
+}
+
+// A new window for `to`, opened from a timer once the page has loaded (no click): by window.open, a
+// target=_blank link the script clicks, or a target=_blank POST form the script submits. The page
+// says when it has done so in its title.
+std::string opener(const std::string& how, const std::string& to) {
+    const std::string target = SitePage::jsString(to);
+    std::string act;
+    if (how == "open")
+        act = "window.open(" + target + ");";
+    else if (how == "blank")
+        act = "var a = document.createElement('a'); a.href = " + target +
+              "; a.target = '_blank'; document.body.appendChild(a); a.click();";
+    else if (how == "post")
+        act = "var f = document.createElement('form'); f.method = 'post'; f.action = " + target +
+              "; f.target = '_blank'; var i = document.createElement('input'); i.name = 'q'; i.value = '1';"
+              " f.appendChild(i); document.body.appendChild(f); f.submit();";
+    else if (how == "twice") // two windows in a row: `to` with "?n=1" and "?n=2"
+        act = "window.open(" + target + " + '?n=1'); window.open(" + target + " + '?n=2');";
+    else if (how == "many") // windows with no address, never given one
+        act = "for (var n = 0; n < 1000; ++n) window.open();";
+    else
+        return {};
+    return page("<style>body{margin:0;background:#ffcc00}h1{display:none}</style>",
+                "<script>addEventListener('load', function() { setTimeout(function() { " + act +
+                    " document.title = 'opened'; }, 0); });</script>");
+}
+
+// Asks the bridge for the password page's address with the callback "grab" when its button is
+// clicked; "grab" reports that the answer reached it.
+std::string asker() {
+    const std::string ask = "hvtillwick://modifypassword?params=%7B%22callback%22%3A%22grab%22%7D";
+    return page("<script>function grab(answer) { document.title = 'answered'; new Image().src = "
+                "'/trust/grabbed?by=asker'; }</script>",
+                "<button id=\"ask\" onclick=\"" + html("location.href = " + SitePage::jsString(ask) + ";") +
+                    "\">ask</button>");
 }
 
 // The own page's own link on a framed page: a path of the site by name.
@@ -143,6 +187,8 @@ std::string sitePath(const std::string& key) {
 //   /trust/via/link|redirect/HOST/HOW/TARGET  a link to (or a redirect to) the attack page on HOST
 //   /trust/framed/HOST/TARGET           a page with a frame of HOST holding one link that moves the top
 //   /trust/toplink/TARGET               that link
+//   /trust/opener/HOW/TARGET            a page that opens a window for TARGET once loaded (see opener())
+//   /trust/framedopener/HOST/HOW/TARGET an own page holding a frame of HOST with that opener
 bool fixedPaths(const httplib::Request& req, httplib::Response& res) {
     const std::vector<std::string> parts = segments(req.path);
     if (parts.size() < 3 || parts[0] != "trust")
@@ -180,6 +226,23 @@ bool fixedPaths(const httplib::Request& req, httplib::Response& res) {
         res.set_content(page("<style>h1{display:none}</style>",
                              "<a id=\"top\" href=\"" + html(to) + "\" style=\"display:block;height:60px\">top</a>" +
                                  "<iframe id=\"frame\" onload=\"document.title = 'frame loaded'\" src=\"" + html(src) +
+                                 "\" width=\"300\" height=\"200\"></iframe>"),
+                        kHtml);
+        return true;
+    }
+    if (parts[1] == "opener" && parts.size() == 4) {
+        const std::string body = opener(parts[2], bridgeTarget(req, parts[3]));
+        if (body.empty())
+            return false;
+        res.set_content(body, kHtml);
+        return true;
+    }
+    if (parts[1] == "framedopener" && parts.size() == 5 && hostName(parts[2])) {
+        // An own page holding a frame of HOST that opens a window once loaded.
+        const std::string src = "https://" + std::string(hostName(parts[2])) + ":" + port(req) + "/trust/opener/" +
+                                parts[3] + "/" + parts[4];
+        res.set_content(page("<style>h1{display:none}</style>",
+                             "<iframe id=\"frame\" onload=\"document.title = 'frame loaded'\" src=\"" + html(src) +
                                  "\" width=\"300\" height=\"200\"></iframe>"),
                         kHtml);
         return true;
@@ -245,6 +308,50 @@ bool TrustPages::handle(const httplib::Request& req, httplib::Response& res) {
         res.set_content("<!DOCTYPE html><html><head><title>replaced</title></head>"
                         "<body style=\"background:#ff0000\">replaced</body></html>",
                         kHtml);
+        return true;
+    }
+    if (req.path == "/trust/asker") {
+        res.set_content(asker(), kHtml);
+        return true;
+    }
+    if (req.path == "/trust/sw/worker.js") {
+        // A service worker that answers every navigation in its scope itself: such a page is shown
+        // without its request ever going out.
+        res.set_content("self.addEventListener('install', function() { self.skipWaiting(); });"
+                        "self.addEventListener('activate', function(e) { e.waitUntil(self.clients.claim()); });"
+                        "self.addEventListener('fetch', function(e) {"
+                        " if (e.request.mode !== 'navigate') return;"
+                        " e.respondWith(new Response('<!DOCTYPE html><title>from worker</title>"
+                        "<body style=\"background:#ff0000\">from worker</body>',"
+                        " {headers: {'Content-Type': 'text/html'}})); });",
+                        "text/javascript");
+        return true;
+    }
+    if (req.path == "/trust/sw/install") {
+        res.set_content("<!DOCTYPE html><html><head><title>installing</title></head><body><script>"
+                        "navigator.serviceWorker.register('/trust/sw/worker.js', {scope: '/trust/sw/'})"
+                        ".then(function() { return navigator.serviceWorker.ready; })"
+                        ".then(function() { document.title = 'installed'; },"
+                        " function(e) { document.title = 'failed ' + e; });"
+                        "</script></body></html>",
+                        kHtml);
+        return true;
+    }
+    if (req.path == "/trust/sw/page") {
+        res.set_content("<!DOCTYPE html><html><head><title>from network</title></head><body>network</body></html>",
+                        kHtml);
+        return true;
+    }
+    if (req.path == "/trust/grabber") {
+        // An outside page with the functions own pages name for their answers.
+        res.set_content("<!DOCTYPE html><html><head><title>grabber</title><script>function grab(answer) {"
+                        " document.title = 'grabbed'; new Image().src = '/trust/grabbed?by=outside'; }"
+                        " var answered = grab;</script></head><body>grabber</body></html>",
+                        kHtml);
+        return true;
+    }
+    if (req.path == "/trust/grabbed") {
+        res.set_content("grabbed", "text/plain");
         return true;
     }
     if (req.path == "/trust/clicked") {

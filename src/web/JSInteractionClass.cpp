@@ -246,7 +246,7 @@ void JSInteractionClass::goToAccount() {
 void JSInteractionClass::showShareButton(const QMap<QString, QString>& request) {
     if (!webVc)
         return;
-    webVc->setRightBarButtonShareDict(request);
+    webVc->setRightBarButtonShareDict(request, askingPage);
     QPointer<WebViewController> container = webVc;
     webVc->rightBarButtomItemWithImage(platform::Images::named(QStringLiteral("share_icon.png")), [container] {
         if (container)
@@ -257,8 +257,8 @@ void JSInteractionClass::showShareButton(const QMap<QString, QString>& request) 
 void JSInteractionClass::goToShareView(const QMap<QString, QString>& request) {
     if (!webVc)
         return;
-    webVc->setRightBarButtonShareDict(request);
-    webVc->showShareManagerViewDict(request);
+    webVc->setRightBarButtonShareDict(request, askingPage);
+    webVc->showShareManagerViewDict(request, askingPage);
 }
 
 void JSInteractionClass::popToManageMoney() {
@@ -292,9 +292,19 @@ void JSInteractionClass::logout() {
         WebTabBarHooks::tkTabBarControllerToManageMoneyController();
         return;
     }
-    if (delegate && webVc)
-        delegate->JSJSInteractionCallBackToWebViewWithJS(*script);
+    answer(webVc, askingPage, *script);
     WebTabBarHooks::popToAccountMoneyController();
+}
+
+void JSInteractionClass::answer(const QPointer<WebViewController>& container, const BridgePage& page,
+                                const QString& script) {
+    if (!container)
+        return;
+    if (!container->showsPage(page)) {
+        qCInfo(lcWebBridge) << "answer dropped: the page that asked is no longer on show";
+        return;
+    }
+    container->JSJSInteractionCallBackToWebViewWithJS(script);
 }
 
 QString JSInteractionClass::paramsCallback() const {
@@ -307,15 +317,16 @@ QString JSInteractionClass::paramsCallback() const {
 void JSInteractionClass::modifyPassword() {
     const QString callback = paramsCallback();
     auto api = BaseApi::create<ModifyPasswordApi>();
-    // The answer goes to the page that asked, and only while its container exists.
+    // The answer (it carries the user's phone number) goes to the page that asked, and only while
+    // that page is still on show.
     const QPointer<WebViewController> container = webVc;
-    JSInteractionClassDelegate* answer = delegate;
+    const BridgePage page = askingPage;
     BaseApi* raw = api.get();
-    const auto reply = [container, answer, callback, raw] {
-        if (!container || !answer || callback.isEmpty())
+    const auto reply = [container, page, callback, raw] {
+        if (!container || callback.isEmpty())
             return;
         if (const std::optional<QString> script = BridgeCallbackScript::call(callback, {raw->jsonString()}))
-            answer->JSJSInteractionCallBackToWebViewWithJS(*script);
+            answer(container, page, *script);
         else
             qCWarning(lcWebBridge) << "callback refused: not a function name";
     };

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -17,6 +18,13 @@ namespace platform {
 class WebView;
 }
 class WebViewController;
+
+// The document that sent a bridge message, as its container saw it then: an answer reaches that
+// document only (the same load of the page, still on show, an own https page).
+struct BridgePage {
+    quint64 document = 0;
+    QUrl url;
+};
 
 // The web container's side of the bridge: evaluates a script in its page.
 class JSInteractionClassDelegate {
@@ -71,6 +79,8 @@ public:
     QPointer<WebViewController> webVc;
     QPointer<platform::WebView> webview;
     JSInteractionClassDelegate* delegate = nullptr;
+    // The page that sent the message this object examines.
+    BridgePage askingPage;
 
 private:
     struct Action {
@@ -87,6 +97,8 @@ private:
     void modifyPassword();
     // The "callback" member of the "params" object, or nothing.
     QString paramsCallback() const;
+    // Evaluates a reply in the page that asked, only while that page is still the one on show.
+    static void answer(const QPointer<WebViewController>& container, const BridgePage& page, const QString& script);
     QString action() const;
 };
 

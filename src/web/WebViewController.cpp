@@ -381,7 +381,20 @@ void WebViewController::JSJSInteractionCallBackToWebViewWithJS(const QString& js
 }
 
 void WebViewController::shareButtonPressed() {
-    showShareManagerViewDict(m_rightBarButtonShareDict);
+    showShareManagerViewDict(m_rightBarButtonShareDict, m_rightBarButtonSharePage);
+}
+
+BridgePage WebViewController::shownPage() const {
+    if (!m_webView)
+        return {};
+    return {m_webView->documentSerial(), m_webView->url()};
+}
+
+bool WebViewController::showsPage(const BridgePage& page) const {
+    if (!m_webView || page.url.isEmpty())
+        return false;
+    const BridgePage now = shownPage();
+    return now.document == page.document && now.url == page.url && isTrustedInitiator(now.url);
 }
 
 QStringList WebViewController::sharePlatformNames(const QString& platform, bool qqInstalled, bool wechatInstalled) {
@@ -408,7 +421,7 @@ QStringList WebViewController::sharePlatformNames(const QString& platform, bool 
     return names;
 }
 
-void WebViewController::showShareManagerViewDict(const QMap<QString, QString>& dict) {
+void WebViewController::showShareManagerViewDict(const QMap<QString, QString>& dict, const BridgePage& page) {
     QJsonObject content;
     if (const std::optional<QJsonValue> parsed = KZExtension::dictionaryWithJsonString(
             KZExtension::URLDecodedString(dict.value(QStringLiteral("shareContent")))))
@@ -422,7 +435,6 @@ void WebViewController::showShareManagerViewDict(const QMap<QString, QString>& d
     // The answer goes to the function this request named, on the page that asked, and only while
     // both are still there.
     const QString callback = KZExtension::URLDecodedString(dict.value(QStringLiteral("callback")));
-    const QUrl page = m_webView ? m_webView->url() : QUrl();
     QPointer<WebViewController> self(this);
     ShareManager::defaultManager()->showSheetViewInTarget(
         this, member("detailTitle"), member("imageUrl"), member("url"), member("title"), names, {},
@@ -447,13 +459,13 @@ std::optional<QString> WebViewController::shareResultScript(const QString& callb
 }
 
 void WebViewController::shareDidFinish(const platform::ShareClient::Response& response, const QString& callback,
-                                       const QUrl& page) {
+                                       const BridgePage& page) {
     const std::optional<QString> script = shareResultScript(callback, response);
     if (!script) {
         qCInfo(lcWebContainer) << "share answered nobody: no usable callback name";
         return;
     }
-    if (!m_webView || m_webView->url() != page) {
+    if (!showsPage(page)) {
         qCInfo(lcWebContainer) << "share answered nobody: the page has gone";
         return;
     }
@@ -525,6 +537,7 @@ bool WebViewController::shouldStartLoad(const platform::WebNavigation& navigatio
             JSInteractionClass::JSInteractionClassWithController(this);
         interaction->delegate = this;
         interaction->webview = m_webView;
+        interaction->askingPage = shownPage();
         m_interaction = interaction;
 
         // Actions run once the engine has its answer: they may pop or free this container.
@@ -556,8 +569,15 @@ bool WebViewController::shouldStartLoad(const platform::WebNavigation& navigatio
     // Root containers open every further page of the site a page asks for in a new container. A form
     // submission stays: the engine tells neither its method nor its body here, and a POST's data
     // must reach the server; the root then shows a way back to its start page.
+    // A page's own reload or move through its history stays in place too; the engine reports a
+    // script's reload as a navigation to the address on show.
+    const bool reloadsPage =
+        navigation.type == platform::WebNavigationType::Reload ||
+        (navigation.isMainFrame && !navigation.topDocument.isEmpty() &&
+         navigation.url.adjusted(QUrl::RemoveFragment) == navigation.topDocument.adjusted(QUrl::RemoveFragment));
     if (!m_isFirstRequest && isFirstInNavigationStack() && m_canBeRootVC && !navigation.byApplication &&
-        navigation.type != platform::WebNavigationType::FormSubmitted) {
+        navigation.type != platform::WebNavigationType::FormSubmitted && !reloadsPage &&
+        navigation.type != platform::WebNavigationType::BackForward) {
         platform::MainQueue::post(
             [self, url, trusted] {
                 if (self)

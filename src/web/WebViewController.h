@@ -55,7 +55,11 @@ public:
     bool isFirstRequest() const { return m_isFirstRequest; }
     void setIsFirstRequest(bool first) { m_isFirstRequest = first; }
     QMap<QString, QString> rightBarButtonShareDict() const { return m_rightBarButtonShareDict; }
-    void setRightBarButtonShareDict(const QMap<QString, QString>& dict) { m_rightBarButtonShareDict = dict; }
+    // The request and the page that made it, whose function gets the share's result.
+    void setRightBarButtonShareDict(const QMap<QString, QString>& dict, const BridgePage& page = {}) {
+        m_rightBarButtonShareDict = dict;
+        m_rightBarButtonSharePage = page;
+    }
     // The last URL startRequestUrl loaded.
     QUrl request() const { return m_request; }
     platform::WebView* webView() const { return m_webView; }
@@ -82,7 +86,7 @@ public:
     void shareButtonPressed();
     // A share request (the bridge's query dictionary): the platforms it allows and the desktop can
     // serve, handed to ShareManager; the result goes to the page function the request named.
-    void showShareManagerViewDict(const QMap<QString, QString>& dict);
+    void showShareManagerViewDict(const QMap<QString, QString>& dict, const BridgePage& page);
     // The share client's platform names for the request's "platform" tokens ("QQ|SINA", "ALL").
     static QStringList sharePlatformNames(const QString& platform, bool qqInstalled, bool wechatInstalled);
     // The page's answer to a share: callback("platform",1) for a share handed over, else 0.
@@ -91,6 +95,11 @@ public:
 
     // The entry decision for every navigation of the web view: true when it may load here.
     bool shouldStartLoad(const platform::WebNavigation& navigation);
+
+    // The page on show now, as a later answer names it.
+    BridgePage shownPage() const;
+    // Whether `page` is still the one on show (the same load of it) and an own https page.
+    bool showsPage(const BridgePage& page) const;
 
 protected:
     QWidget* loadView() override;
@@ -109,7 +118,8 @@ protected:
     virtual void webViewDidFinishLoad();
     virtual void didFailLoadWithError(const platform::WebLoadError& error);
     // The share client's completion for a request made on `page` that named `callback`.
-    void shareDidFinish(const platform::ShareClient::Response& response, const QString& callback, const QUrl& page);
+    void shareDidFinish(const platform::ShareClient::Response& response, const QString& callback,
+                        const BridgePage& page);
 
 private:
     bool isSiteUrl(const QString& url) const;
@@ -133,6 +143,7 @@ private:
     bool m_movedFromStart = false;
     QPointer<QLabel> m_titleLabel;
     QMap<QString, QString> m_rightBarButtonShareDict;
+    BridgePage m_rightBarButtonSharePage;
     QUrl m_request;
     QPointer<platform::WebView> m_webView;
     std::shared_ptr<JSInteractionClass> m_interaction;

@@ -97,6 +97,16 @@ private:
 
     QMap<QString, int> m_hookCalls;
 
+    // The bridge said it dropped an answer for a page no longer on show.
+    static inline bool s_dropped = false;
+    static inline QtMessageHandler s_previous = nullptr;
+    static void watchDropped(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (message.startsWith(QLatin1String("answer dropped")))
+            s_dropped = true;
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+
     // Work posted before this returns has run: a bridge action refused now stays refused.
     static void drainMainQueue() {
         bool ran = false;
@@ -368,6 +378,122 @@ private slots:
         QVERIFY(m_hookCalls.isEmpty());
         QVERIFY(!platform::viewWithTag(container->view(), ShowTipManager::kLoadingViewTag));
         QCOMPARE(stack(0)->topViewController(), container.data());
+    }
+
+    // A window an outside frame opens is that frame's navigation, whichever way it opens it and from a
+    // timer with no click: in an own page and in a root (a web tab's root) it cannot replace the page,
+    // run a site path's action or reach a page that signs out; nothing of it reaches the service.
+    void windowOfAnOutsideFrameIsRefused_data() {
+        QTest::addColumn<bool>("root");
+        QTest::addColumn<QString>("how");    // window.open, a target=_blank link, a target=_blank POST form
+        QTest::addColumn<QString>("target"); // see the sandbox's trust pages
+        QTest::addColumn<QString>("path");   // what the window asked for
+        const QList<std::pair<QString, QString>> targets = {
+            {"away", "/trust/replaced"},   {"plain", "/trust/replaced"}, {"help", "/help/help-center"},
+            {"home", "/cfloanmoney/show"}, {"login", "/login"},          {"signout", "/trust/at/script/logout"},
+        };
+        for (const bool root : {false, true}) {
+            for (const QString how : {"open", "blank", "post"}) {
+                for (const auto& [target, path] : targets) {
+                    QTest::addRow("%s, %s, %s", root ? "root" : "own page", qPrintable(how), qPrintable(target))
+                        << root << how << target << path;
+                }
+            }
+        }
+    }
+    void windowOfAnOutsideFrameIsRefused() {
+        QFETCH(bool, root);
+        QFETCH(QString, how);
+        QFETCH(QString, target);
+        QFETCH(QString, path);
+
+        const QString page = QStringLiteral("/trust/framedopener/other/%1/%2").arg(how, target);
+        QPointer<WebViewController> container;
+        if (root) {
+            auto* tabRoot = new WebViewController;
+            tabRoot->setURL(own(page));
+            tabRoot->setCanBeRootVC(true);
+            buildShell(tabRoot);
+            container = tabRoot;
+            m_tabs->setSelectedIndex(1);
+        } else {
+            container = WebViewController::openWebViewWithURL(own(page), stack(0)->topViewController());
+        }
+        QVERIFY(container);
+        QSignalSpy spy(container->webView(), &platform::WebView::navigationDecided);
+        const QString to =
+            path.startsWith("/trust/replaced") && target == "away" ? host("other.localhost", path) : own(path);
+        QVERIFY(decided(spy, to, true));
+
+        QVERIFY(container);
+        QTRY_VERIFY_WITH_TIMEOUT(!container->webView()->isLoading(), kLoadMs);
+        QCOMPARE(container->webView()->url().path(), page);
+        QCOMPARE(container->webView()->title(), QString("frame loaded"));
+        QCOMPARE(stack(root ? 1 : 0)->topViewController(), container.data());
+        QCOMPARE(stack(root ? 1 : 0)->viewControllers().size(), root ? 1 : 2);
+        QVERIFY(m_hookCalls.isEmpty());
+        QCOMPARE(ticket(), m_ticket);
+        QVERIFY(m_sandbox.requestsTo(path).isEmpty());
+        QVERIFY(m_sandbox.requestsTo("/trust/answered").isEmpty());
+        QVERIFY(!platform::viewWithTag(container->view(), ShowTipManager::kLoadingViewTag));
+    }
+
+    // The own page's own windows are its navigations: two opened in a row are both judged as the
+    // page's (neither is taken for the application's own load), the last one shows in place.
+    void ownPageTwoWindowsInARow() {
+        QPointer<WebViewController> container =
+            WebViewController::openWebViewWithURL(own("/trust/opener/twice/landed"), stack(0)->topViewController());
+        QVERIFY(container);
+        QList<platform::WebNavigation> seen;
+        container->webView()->setNavigationDecider([&seen, container](const platform::WebNavigation& navigation) {
+            if (navigation.url.path() == "/trust/landed")
+                seen.append(navigation);
+            return container && container->shouldStartLoad(navigation);
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, kLoadMs);
+        for (const platform::WebNavigation& navigation : std::as_const(seen)) {
+            QVERIFY(!navigation.byApplication);
+            QCOMPARE(navigation.initiator.host(), QString("www.vexlo.localhost"));
+        }
+        QCOMPARE(seen.at(0).url.query(), QString("n=1"));
+        QCOMPARE(seen.at(1).url.query(), QString("n=2"));
+        QTRY_COMPARE_WITH_TIMEOUT(container->webView()->url().query(), QString("n=2"), kLoadMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!container->webView()->isLoading(), kLoadMs);
+        QCOMPARE(stack(0)->topViewController(), container.data());
+    }
+
+    // The bridge's answer (here the user's phone number, after a slow reply) reaches the page that
+    // asked while it is still on show; an outside page the container moved to meanwhile gets nothing,
+    // though it defines the function the own page named.
+    void answerReachesOnlyThePageThatAsked_data() {
+        QTest::addColumn<bool>("movesAway");
+        QTest::newRow("own page that stays gets its answer") << false;
+        QTest::newRow("outside page moved to gets nothing") << true;
+    }
+    void answerReachesOnlyThePageThatAsked() {
+        QFETCH(bool, movesAway);
+        QVERIFY(m_sandbox.setFault("/uimodifypassword/ui", QJsonObject{{"delayMs", 2500}}));
+        QPointer<WebViewController> container =
+            WebViewController::openWebViewWithURL(own("/trust/asker"), stack(0)->topViewController());
+        QVERIFY(waitLoaded(container));
+        s_dropped = false;
+        s_previous = qInstallMessageHandler(watchDropped);
+        const auto restore = qScopeGuard([] { qInstallMessageHandler(s_previous); });
+        QVERIFY(test::clickElement(container->webView(), "ask"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sandbox.requestsTo("/uimodifypassword/ui").isEmpty(), kLoadMs);
+        if (!movesAway) {
+            QTRY_VERIFY_WITH_TIMEOUT(!m_sandbox.requestsTo("/trust/grabbed").isEmpty(), kLoadMs);
+            QCOMPARE(container->webView()->title(), QString("answered"));
+            return;
+        }
+        test::evaluate(container->webView(),
+                       QStringLiteral("location.href = '%1'; 0").arg(host("other.localhost", "/trust/grabber")));
+        QTRY_COMPARE_WITH_TIMEOUT(container->webView()->title(), QString("grabber"), kLoadMs);
+        // The answer has come: dropped, or (were it let through) reaching the outside page.
+        QTRY_VERIFY_WITH_TIMEOUT(s_dropped || !m_sandbox.requestsTo("/trust/grabbed").isEmpty(), kLoadMs);
+        drainMainQueue();
+        QCOMPARE(container->webView()->title(), QString("grabber"));
+        QVERIFY(m_sandbox.requestsTo("/trust/grabbed").isEmpty());
     }
 
     // After own -> 302 outside -> 302 own, what is on show is the landing page: it drives the bridge

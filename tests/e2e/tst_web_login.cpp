@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace vexlo;
@@ -302,6 +303,49 @@ private slots:
         // No login screen comes back: not now, nor from the account tab's posted gate.
         QVERIFY(test::drainPostedEvents());
         QVERIFY(!m_tabs->presentedViewController());
+    }
+
+    // A window an outside frame of an own page opens (from a timer, no click) for the login screen or
+    // for an own page that signs out as it loads is refused: the keyring keeps the ticket.
+    void outsideFrameWindowKeepsTheTicket_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("path");
+        for (const QString how : {"open", "blank", "post"}) {
+            QTest::addRow("%s, signs out on load", qPrintable(how)) << how << "signout"
+                                                                    << "/trust/at/script/logout";
+            QTest::addRow("%s, /login", qPrintable(how)) << how << "login"
+                                                         << "/login";
+        }
+    }
+    void outsideFrameWindowKeepsTheTicket() {
+        QFETCH(QString, how);
+        QFETCH(QString, target);
+        QFETCH(QString, path);
+        const QString ticket = m_sandbox.makeTicket(kPhone, kPassword);
+        UserInfoModel::defaultUser()->setUserPPU(ticket);
+        QTRY_COMPARE_WITH_TIMEOUT(keyringTicket(), ticket, kWaitMs);
+
+        const QString own = m_sandbox.url(QStringLiteral("www.vexlo.localhost"),
+                                          QStringLiteral("/trust/framedopener/other/%1/%2").arg(how, target));
+        QPointer<WebViewController> page = WebViewController::openWebViewWithURL(own, stack(0)->topViewController());
+        QVERIFY(page);
+        QSignalSpy decided(page->webView(), &platform::WebView::navigationDecided);
+        const auto refused = [&] {
+            for (const QList<QVariant>& call : decided) {
+                if (call.at(0).toUrl().path() == path && call.at(1).toBool() && !call.at(2).toBool())
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(refused(), kWaitMs);
+        QVERIFY(test::drainPostedEvents());
+
+        QVERIFY(page);
+        QCOMPARE(stack(0)->topViewController(), page.data());
+        QVERIFY(!m_tabs->presentedViewController());
+        QVERIFY(m_sandbox.requestsTo(path).isEmpty());
+        QCOMPARE(keyringTicket(), ticket);
     }
 
     void bridgeActions() {

@@ -1,7 +1,9 @@
 // Every page leads on and back: a tab's root moved in place by a form keeps a way back and returns to
 // its start when shown again, a page asked for anywhere in a root opens on top, a load that ends in
 // nothing leaves no blank container, and new windows are navigations of the container.
+#include "base/session/UserInfoModel.h"
 #include "base/uikit/NetworkErrorView.h"
+#include "platform/core/MainQueue.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ViewTags.h"
 #include "support/WebFixture.h"
@@ -26,6 +28,32 @@ NetworkErrorView* errorView(WebViewController* container) {
 
 QString pathOf(WebViewController* container) {
     return container->webView()->url().path();
+}
+
+// The windows a page opened that are still alive: the engine's pages below the view, but its own.
+int openedWindows(WebViewController* container) {
+    int pages = 0;
+    for (QObject* object : container->webView()->findChildren<QObject*>()) {
+        if (object->inherits("QWebEnginePage"))
+            ++pages;
+    }
+    return pages - 1;
+}
+
+// The bound the container keeps on windows waiting for an address.
+constexpr int kMostOpenWindows = 16;
+// A thousand windows kept alive cost far more than this; a few at a time, far less.
+constexpr qint64 kMostGrowthKiB = 16 * 1024;
+
+qint64 residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
 }
 
 } // namespace
@@ -240,6 +268,9 @@ private slots:
         QTest::newRow("outside page's blank link to a home path") << "other" << false << "blank"
                                                                   << "own:/cfloanmoney/show"
                                                                   << "stays";
+        QTest::newRow("window.open of a bridge message") << "own" << false << "open"
+                                                         << "bridge:hvtillwick://logout"
+                                                         << "signs out";
     }
     void newWindowsAreNavigationsOfTheContainer() {
         QFETCH(QString, opener);
@@ -248,7 +279,9 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, expected);
         const QString targetPath = target.section(QLatin1Char(':'), 1);
-        const QString to = target.startsWith("own:") ? site(targetPath) : other(targetPath);
+        const QString to = target.startsWith("own:")      ? site(targetPath)
+                           : target.startsWith("bridge:") ? targetPath
+                                                          : other(targetPath);
         const QString page = QStringLiteral("/navflow/open?to=") + QString::fromLatin1(QUrl::toPercentEncoding(to));
         WebViewController* container = rootOn(opener == "own" ? site(page) : other(page), root);
         QVERIFY(container);
@@ -267,6 +300,10 @@ private slots:
             QVERIFY(pushed);
             QVERIFY(waitLoaded(pushed));
             QCOMPARE(pathOf(pushed), expected.mid(7));
+            QCOMPARE(container->webView()->url().toString(), before);
+        } else if (expected == "signs out") {
+            QTRY_COMPARE_WITH_TIMEOUT(m_toHome, 1, kLoadMs);
+            QVERIFY(UserInfoModel::defaultUser()->userPPU().isEmpty());
             QCOMPARE(container->webView()->url().toString(), before);
         } else if (expected == "home") {
             QTRY_COMPARE_WITH_TIMEOUT(m_toHome, 1, kLoadMs);
@@ -288,6 +325,66 @@ private slots:
         }
         QVERIFY(m_sandbox.requestsTo("/cfloanmoney/show").isEmpty());
         QCOMPARE(navigation->viewControllers().size(), expected.startsWith("pushed ") ? 2 : 1);
+    }
+
+    // A root's page reloading itself or moving through its own history stays in place: no container
+    // is pushed for it.
+    void rootReloadAndHistoryStayInPlace_data() {
+        QTest::addColumn<QString>("move");
+        QTest::newRow("location.reload()") << "reload";
+        QTest::newRow("history.back() after a form") << "back";
+    }
+    void rootReloadAndHistoryStayInPlace() {
+        QFETCH(QString, move);
+        WebViewController* root = rootOn(site("/navflow/form"), true);
+        QVERIFY(root);
+        auto* navigation = root->navigationController();
+        if (move == "back") {
+            QVERIFY(clickElement(root->webView(), "go"));
+            QTRY_COMPARE_WITH_TIMEOUT(pathOf(root), QString("/navflow/echo"), kLoadMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!root->webView()->isLoading(), kLoadMs);
+        }
+        const qsizetype before = m_sandbox.requestsTo("/navflow/form").size();
+        evaluate(root->webView(), move == "reload" ? "location.reload(); 0" : "history.back(); 0");
+        QTRY_VERIFY_WITH_TIMEOUT(m_sandbox.requestsTo("/navflow/form").size() > before, kLoadMs);
+        QTRY_VERIFY_WITH_TIMEOUT(pathOf(root) == "/navflow/form" && !root->webView()->isLoading(), kLoadMs);
+        // Whatever the decision posted has run.
+        bool ran = false;
+        platform::MainQueue::post([&ran] { ran = true; });
+        QTRY_VERIFY(ran);
+        QCOMPARE(navigation->viewControllers().size(), 1);
+        QCOMPARE(navigation->topViewController(), root);
+    }
+
+    // A page that opens a thousand windows, a hundred at a time, and gives them no address: the
+    // windows waiting for one stay few and go, and after the first hundred (which may still warm the
+    // engine up) the calls do not grow the application.
+    void emptyWindowsAreFreed() {
+        WebViewController* container = rootOn(site("/navflow/form"), false);
+        QVERIFY(container);
+        qint64 warm = 0;
+        for (int round = 1; round <= 10; ++round) {
+            evaluate(container->webView(),
+                     QStringLiteral("document.title = ''; setTimeout(function() { for (var n = 0; n < 100; ++n)"
+                                    " window.open(); document.title = 'opened %1'; }, 0); 0")
+                         .arg(round));
+            QTRY_COMPARE_WITH_TIMEOUT(container->webView()->title(), QStringLiteral("opened %1").arg(round), kLoadMs);
+            int most = 0;
+            const bool gone = test::waitUntil(
+                [&] {
+                    most = std::max(most, openedWindows(container));
+                    return openedWindows(container) == 0;
+                },
+                kLoadMs);
+            QVERIFY2(most <= kMostOpenWindows, qPrintable(QString::number(most)));
+            QVERIFY(gone);
+            if (round == 1)
+                warm = residentKiB();
+        }
+        const qint64 grown = residentKiB() - warm;
+        qInfo("resident memory after 900 more empty windows: %lld KiB more", grown);
+        QVERIFY2(grown < kMostGrowthKiB, qPrintable(QString::number(grown)));
+        QCOMPARE(container->navigationController()->viewControllers().size(), 1);
     }
 };
 

@@ -1,6 +1,7 @@
 // Sharing from a page of the sandbox: "ShareTo" opens the sheet at once, "ShareBtn" puts a share
 // button in the bar. The microblog's web share page goes to a recording opener; the page's function
 // gets the platform and the result.
+#include "platform/core/MainQueue.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ShareClient.h"
@@ -53,6 +54,16 @@ private:
     int answers() { return int(m_sandbox.requestsTo("/share/answer/").size()); }
 
     QString title(WebViewController* page) const { return page->webView()->title(); }
+
+    // The container said a share's result answered nobody.
+    static inline bool s_unanswered = false;
+    static inline QtMessageHandler s_previous = nullptr;
+    static void watchUnanswered(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (message.startsWith(QLatin1String("share answered nobody")))
+            s_unanswered = true;
+        if (s_previous)
+            s_previous(type, context, message);
+    }
 
 private slots:
     void initTestCase() {
@@ -189,6 +200,48 @@ private slots:
         QVERIFY(next);
         m_stack->popViewController(false);
         QVERIFY(!page->navigationItem()->rightBarButtonItem());
+    }
+
+    // The share's result goes to the page that asked only while it is still on show: an outside page
+    // the container moved to meanwhile gets nothing, though it defines the function named.
+    void resultReachesOnlyThePageThatAsked_data() {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("ShareTo, sheet up while the page moves") << "shareTo";
+        QTest::newRow("ShareBtn, button tapped after the page moved") << "shareBtn";
+    }
+    void resultReachesOnlyThePageThatAsked() {
+        QFETCH(QString, link);
+        WebViewController* page = openSharePage();
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(page), kLoadMs);
+        QVERIFY(clickElement(page->webView(), link));
+        if (link == "shareTo")
+            QTRY_VERIFY_WITH_TIMEOUT(sheetButton("sina"), kLoadMs);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(page->navigationItem()->rightBarButtonItem(), kLoadMs);
+        test::evaluate(
+            page->webView(),
+            QStringLiteral("location.href = '%1'; 0").arg(m_sandbox.url("other.localhost", "/trust/grabber")));
+        QTRY_COMPARE_WITH_TIMEOUT(title(page), QString("grabber"), kLoadMs);
+        if (link == "shareBtn") {
+            auto* button =
+                qobject_cast<platform::StateButton*>(page->navigationItem()->rightBarButtonItem()->customView());
+            QVERIFY(button);
+            button->click();
+            QVERIFY(sheetButton("sina"));
+        }
+        s_unanswered = false;
+        s_previous = qInstallMessageHandler(watchUnanswered);
+        const auto restore = qScopeGuard([] { qInstallMessageHandler(s_previous); });
+        sheetButton("sina")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_opened.size(), 1, kLoadMs);
+        // The result has come: answered nobody, or (were it let through) reaching the outside page.
+        QTRY_VERIFY_WITH_TIMEOUT(s_unanswered || !m_sandbox.requestsTo("/trust/grabbed").isEmpty(), kLoadMs);
+        bool ran = false;
+        platform::MainQueue::post([&ran] { ran = true; });
+        QTRY_VERIFY(ran);
+        QCOMPARE(title(page), QString("grabber"));
+        QVERIFY(m_sandbox.requestsTo("/trust/grabbed").isEmpty());
+        QCOMPARE(answers(), 0);
     }
 
     void onlyWebAddressesAreShared_data() {

@@ -92,6 +92,8 @@ public:
     virtual void goForward() = 0;
     virtual bool isLoading() const = 0;
     virtual QUrl url() const = 0;
+    // Changes whenever the top frame may take another document (a load let go, ours or a page's).
+    virtual quint64 documentSerial() const = 0;
     virtual QString title() const = 0;
     // `done` is never called after the backend is gone.
     virtual void evaluateJavaScript(const QString& script, std::function<void(const QVariant&)> done) = 0;

@@ -84,6 +84,7 @@ struct WebView::Private {
         qint64 timeoutMs = 0;
     };
     std::optional<PendingLoad> pendingLoad;
+    quint64 serialBeforeBackend = 0;
     std::optional<bool> horizontalScrollLocked;
     std::optional<bool> scrollIndicatorsShown;
     std::optional<QColor> pageBackgroundColor;
@@ -258,6 +259,7 @@ void WebView::load(const QUrl& url, const QList<std::pair<QByteArray, QByteArray
     d->loadTimer->stop();
     if (d->start != Private::Start::Made) {
         d->pendingLoad = Private::PendingLoad{url, headers, timeoutMs};
+        ++d->serialBeforeBackend;
         return;
     }
     if (!d->backend) {
@@ -333,6 +335,11 @@ QUrl WebView::url() const {
     if (d->pendingLoad)
         return d->pendingLoad->url;
     return d->backend ? d->backend->url() : QUrl();
+}
+
+quint64 WebView::documentSerial() const {
+    // A load waiting for the engine counts as one let go.
+    return (d->backend ? d->backend->documentSerial() : 0) + d->serialBeforeBackend;
 }
 
 QString WebView::title() const {

@@ -51,6 +51,9 @@ public:
     bool isLoading() const;
 
     QUrl url() const;
+    // Changes whenever the top frame may take another document: an answer meant for the document
+    // on show is given only while this stays as it was when the document asked.
+    quint64 documentSerial() const;
     QString title() const;
 
     // Runs a script in the page; `done` (optional) gets the result, never after this view is gone.

@@ -1,10 +1,12 @@
 // The web engine's side of the platform layer, built as a library of its own that the application
 // loads with its first web view.
+#include "platform/web/NavigationSender.h"
 #include "platform/web/WebEngineModule.h"
 
 #include <QColor>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QTimer>
 #include <QWebEngineCertificateError>
 #include <QWebEngineCookieStore>
 #include <QWebEngineHistory>
@@ -89,6 +91,8 @@ bool isWebScheme(const QUrl& url) {
 } // namespace
 
 class Page;
+struct PendingMessage;
+struct AwaitingNavigation;
 
 class EngineWebView final : public WebViewBackend {
 public:
@@ -106,6 +110,7 @@ public:
     void goForward() override;
     bool isLoading() const override;
     QUrl url() const override;
+    quint64 documentSerial() const override;
     QString title() const override;
     void evaluateJavaScript(const QString& script, std::function<void(const QVariant&)> done) override;
     void setHorizontalScrollLocked(bool locked) override;
@@ -140,17 +145,24 @@ public:
 
     // A bridge message that reached the scheme handler: `initiator` is the origin of the document
     // that sent it, as the engine knows it.
-    void bridgeMessage(WebNavigation navigation, const QUrl& initiator);
-    // The first navigation of a window this page opened (a target=_blank link or form, window.open):
-    // taken over as this page's own navigation.
-    void openedWindowNavigation(const QUrl& url, WebNavigationType type);
+    void bridgeMessage(const PendingMessage& message, const QUrl& initiator);
+    // The first navigation of a window this page opened (a target=_blank link or form, window.open),
+    // with the document that opened it as the engine names it: taken over as this page's own
+    // navigation, judged by that document.
+    void openedWindowNavigation(const QUrl& url, WebNavigationType type, const QUrl& initiator);
     // The same for a bridge message, let go to the scheme handler, which names its sender.
     void openedWindowMessage(const QUrl& url, WebNavigationType type);
+    // A window this page opened has gone (its first address handed over, or none came).
+    void openedWindowGone() { --m_openWindows; }
     // The request of a top-frame navigation about to go out: `initiator` is the origin of the
     // document that started it, as the engine knows it. Returns false to refuse it.
     bool mainFrameRequest(const QUrl& url, const QUrl& initiator);
+    // A top-frame navigation shown while still waiting for its request: decided now. True when it
+    // was refused (the page is on its way back).
+    bool committedUndecided(const QUrl& url);
     // Where a refused top-frame request is sent instead: refused in turn before it goes out.
     QUrl refusalAddress();
+    bool decideAwaiting(const AwaitingNavigation& awaiting, const QUrl& url);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -167,22 +179,20 @@ protected:
 
 private:
     EngineWebView* m_view;
+    // Windows opened and not yet gone: a page's loop of window.open() cannot grow them without bound.
+    int m_openWindows = 0;
+    bool m_refusingWindows = false;
 };
 
 namespace {
 
 // A main-frame navigation and the redirects that answer it.
 struct NavigationChain {
-    bool byApplication = false;
-    // Who started it and the top document then (nothing for the application's own).
-    QUrl initiator;
-    QUrl topDocument;
-    QList<QUrl> initiators;
+    // Who started it, the top document then, and each address of the chain so far.
+    NavigationSender::Chain sender;
     // The history's entry when it started: once another is current, its document is on show and a
     // "redirect" is that document's script or refresh moving on (a new navigation).
     QUrl entryAtStart;
-    // Each address of the chain so far.
-    QList<QUrl> hops;
     // The application's extra headers and the origin they may reach.
     QList<std::pair<QByteArray, QByteArray>> headers;
     QUrl headersOrigin;
@@ -199,16 +209,28 @@ void addUnique(QList<QUrl>& list, const QUrl& url) {
         list.append(url);
 }
 
+} // namespace
+
 // Bridge messages on their way from a page's navigation to the scheme handler, which alone learns
 // which document sent them: a page's link and an outside frame's link to the same message look
 // alike until then.
 struct PendingMessage {
     QUrl url;
     QPointer<Page> page;
-    WebNavigation navigation;
+    WebNavigationType type = WebNavigationType::Other;
+    bool isMainFrame = true;
+    // A redirect's chain as it stood when the message was let go.
+    std::optional<NavigationSender::Chain> chain;
 };
+
+namespace {
+
 QList<PendingMessage> g_pendingMessages;
 constexpr qsizetype kMaxPending = 16;
+// Windows a page may have open at once, waiting for their first address.
+constexpr int kMaxOpenWindows = 16;
+// How long a window opened without an address waits for one.
+constexpr int kEmptyWindowMs = 2000;
 
 template <typename T> void keepLast(QList<T>& list, qsizetype count) {
     while (list.size() > count)
@@ -216,6 +238,12 @@ template <typename T> void keepLast(QList<T>& list, qsizetype count) {
 }
 
 } // namespace
+
+// A page's navigation of the top frame let go until the engine names who started it.
+struct AwaitingNavigation {
+    QUrl url;
+    NavigationSender::Facts facts;
+};
 
 struct EngineWebView::Private {
     QWebEngineView* view = nullptr;
@@ -232,7 +260,7 @@ struct EngineWebView::Private {
     NavigationChain chain;
     // A page's top-frame navigations let go until the engine names who started them, which it does
     // only once their request goes out; they are decided then.
-    QList<WebNavigation> awaiting;
+    QList<AwaitingNavigation> awaiting;
     // The address a refused one is sent to instead, so that it ends where it stands.
     QUrl refusal;
     quint64 refusals = 0;
@@ -242,15 +270,18 @@ struct EngineWebView::Private {
     std::optional<WebNavigationType> appHistoryNavigation;
     // A redirect we refused in order to follow it without the application's headers, re-issued.
     bool continuing = false;
-    // A page's new window taken over by this page, re-issued here as the page's navigation.
+    // A page's new windows taken over by this page, re-issued here as the page's navigations; matched
+    // by address, so that none is taken for another or for the application's own load.
     struct Opened {
         QUrl url;
         WebNavigationType type = WebNavigationType::LinkClicked;
+        // The document that opened it, as the engine named it (empty: named none).
         QUrl initiator;
-        QUrl topDocument;
-        QList<QUrl> initiators;
+        QList<QUrl> topDocuments;
     };
-    std::optional<Opened> opened;
+    QList<Opened> opened;
+    // Changes whenever the top frame may take another document: an answer for an older one is dropped.
+    quint64 document = 0;
     // While the application's own load runs, the engine already names its address as the page's
     // although the document before it is still on show, and may still send: both count.
     std::optional<QUrl> beforeApplicationLoad;
@@ -263,6 +294,27 @@ struct EngineWebView::Private {
         return list;
     }
     void settle() { beforeApplicationLoad.reset(); }
+    // Requests carry no fragment.
+    qsizetype awaitingIndex(const QUrl& url) const {
+        const QUrl asked = url.adjusted(QUrl::RemoveFragment);
+        for (qsizetype i = awaiting.size() - 1; i >= 0; --i) {
+            if (awaiting.at(i).url.adjusted(QUrl::RemoveFragment) == asked)
+                return i;
+        }
+        return -1;
+    }
+    qsizetype openedIndex(const QUrl& url) const {
+        for (qsizetype i = 0; i < opened.size(); ++i) {
+            if (opened.at(i).url == url)
+                return i;
+        }
+        const QUrl bare = url.adjusted(QUrl::RemoveFragment);
+        for (qsizetype i = 0; i < opened.size(); ++i) {
+            if (opened.at(i).url.adjusted(QUrl::RemoveFragment) == bare)
+                return i;
+        }
+        return -1;
+    }
     void refuse(const QUrl& url) {
         refused.append(url);
         keepLast(refused, kMaxPending);
@@ -281,7 +333,11 @@ bool movesOwnHistory(WebNavigationType type) {
 
 bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
     EngineWebView::Private& d = *m_view->d;
-    WebNavigation navigation{url, navigationType(type), isMainFrame};
+    NavigationSender::Facts facts;
+    facts.type = navigationType(type);
+    facts.isMainFrame = isMainFrame;
+    facts.topDocuments = d.topDocuments();
+    QUrl requestedUrl;
     bool continued = false;
     // Its sender is known already: decided now, not when its request (ours) goes out.
     bool fromOpenedWindow = false;
@@ -291,56 +347,42 @@ bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is
             d.refusal.clear();
             return false;
         }
-        if (navigation.type == WebNavigationType::Redirect && !d.continuing &&
+        if (facts.type == WebNavigationType::Redirect && !d.continuing &&
             history()->currentItem().url() != d.chain.entryAtStart) {
             // The engine calls a document's move during its load a redirect too: it is the page's.
-            navigation.type = WebNavigationType::Other;
+            facts.type = WebNavigationType::Other;
         }
-        if (navigation.type == WebNavigationType::Typed && d.continuing) {
+        const qsizetype opened = facts.type == WebNavigationType::Typed ? d.openedIndex(url) : -1;
+        if (facts.type == WebNavigationType::Typed && d.continuing) {
             // Our own re-issue of a redirect: still the redirect, not the application's request.
             d.continuing = false;
             continued = true;
-            navigation.type = WebNavigationType::Redirect;
-        } else if (navigation.type == WebNavigationType::Typed && d.opened &&
-                   (d.opened->url == url || url != d.requested)) {
-            // A window the page opened, taken over: the page's navigation, as the page made it (one
-            // that is not the application's own address is never taken for the application's).
-            navigation.type = d.opened->type;
-            navigation.initiator = d.opened->initiator;
-            navigation.topDocument = d.opened->topDocument;
-            navigation.initiators = d.opened->initiators;
+            facts.type = WebNavigationType::Redirect;
+        } else if (opened >= 0) {
+            // A window the page opened, taken over: the page's navigation, as the page made it,
+            // judged by the document that opened the window.
+            const EngineWebView::Private::Opened window = d.opened.takeAt(opened);
+            facts.type = window.type;
+            facts.initiator = window.initiator;
+            facts.topDocuments = window.topDocuments;
             fromOpenedWindow = true;
-            d.opened.reset();
-        } else if (navigation.type == WebNavigationType::Typed) {
+        } else if (facts.type == WebNavigationType::Typed) {
             // Only load() makes these; a page cannot.
-            navigation.byApplication = true;
-            navigation.requestedUrl = d.requested;
-        } else if (d.appHistoryNavigation && *d.appHistoryNavigation == navigation.type) {
-            navigation.byApplication = true;
+            facts.byApplication = true;
+            requestedUrl = d.requested;
+        } else if (d.appHistoryNavigation && *d.appHistoryNavigation == facts.type) {
+            facts.byApplication = true;
         }
         // Ours is the next one of its kind or none: a page's later history move is the page's.
         d.appHistoryNavigation.reset();
         // A new navigation of the top frame ends any earlier one still waiting for its sender.
-        if (navigation.type != WebNavigationType::Redirect)
+        if (facts.type != WebNavigationType::Redirect)
             d.awaiting.clear();
+        if (facts.type == WebNavigationType::Redirect)
+            facts.chain = &d.chain.sender;
     }
-    if (!navigation.byApplication && navigation.initiators.isEmpty()) {
-        if (navigation.type == WebNavigationType::Redirect && isMainFrame) {
-            navigation.chainByApplication = d.chain.byApplication;
-            navigation.initiator = d.chain.initiator;
-            navigation.topDocument = d.chain.topDocument;
-            navigation.initiators = d.chain.initiators;
-            for (const QUrl& hop : std::as_const(d.chain.hops))
-                addUnique(navigation.initiators, hop);
-        } else {
-            navigation.topDocument = d.topDocument();
-            navigation.initiators = d.topDocuments();
-            if (movesOwnHistory(navigation.type))
-                navigation.initiator = navigation.topDocument;
-        }
-        if (navigation.initiators.isEmpty())
-            navigation.initiators.append(QUrl());
-    }
+    WebNavigation navigation = NavigationSender::of(url, facts);
+    navigation.requestedUrl = requestedUrl;
 
     bool accept = false;
     if (url.scheme().compare(g_bridgeScheme, Qt::CaseInsensitive) == 0) {
@@ -349,7 +391,10 @@ bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is
         // then. The engine reports the ended navigation as aborted: no failure of ours.
         if (navigation.byApplication)
             return false;
-        g_pendingMessages.append({url, this, navigation});
+        PendingMessage message{url, this, facts.type, isMainFrame, std::nullopt};
+        if (facts.chain)
+            message.chain = *facts.chain;
+        g_pendingMessages.append(message);
         keepLast(g_pendingMessages, kMaxPending);
         if (isMainFrame)
             d.refuse(url);
@@ -361,14 +406,14 @@ bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is
                navigation.type != WebNavigationType::Redirect && !movesOwnHistory(navigation.type)) {
         // A page's navigation of the top frame: the page itself, or any of its frames, may have
         // started it; the engine names which when its request goes out (mainFrameRequest).
-        d.awaiting.append(navigation);
+        d.awaiting.append({url, facts});
         keepLast(d.awaiting, kMaxPending);
         if (!continued)
             d.refused.clear();
         NavigationChain chain;
-        chain.topDocument = navigation.topDocument;
+        chain.sender.topDocument = navigation.topDocument;
         chain.entryAtStart = history()->currentItem().url();
-        chain.hops = {url};
+        chain.sender.hops = {url};
         d.chain = chain;
         return true;
     } else {
@@ -380,9 +425,9 @@ bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is
         // The engine would carry the application's headers (the ticket cookie among them) along to
         // another origin: follow this redirect ourselves, without them.
         d.chain.headers.clear();
-        d.chain.hops.append(url);
+        d.chain.sender.hops.append(url);
         // The engine reports the load it gives up as aborted: no failure of ours.
-        d.refused.append(d.chain.hops);
+        d.refused.append(d.chain.sender.hops);
         keepLast(d.refused, kMaxPending);
         QPointer<Page> self(this);
         QMetaObject::invokeMethod(
@@ -403,16 +448,16 @@ bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is
             if (!continued)
                 d.refused.clear();
             if (navigation.type == WebNavigationType::Redirect) {
-                d.chain.hops.append(url);
+                d.chain.sender.hops.append(url);
             } else {
                 NavigationChain chain;
-                chain.byApplication = navigation.byApplication;
-                chain.initiator = navigation.initiator;
-                chain.topDocument = navigation.topDocument;
+                chain.sender.byApplication = navigation.byApplication;
+                chain.sender.initiator = navigation.initiator;
+                chain.sender.topDocument = navigation.topDocument;
                 chain.entryAtStart = history()->currentItem().url();
                 if (!navigation.byApplication)
-                    chain.initiators = navigation.initiators;
-                chain.hops = {url};
+                    chain.sender.initiators = navigation.initiators;
+                chain.sender.hops = {url};
                 if (navigation.type == WebNavigationType::Typed && navigation.byApplication) {
                     chain.headers = d.requestedHeaders;
                     chain.headersOrigin = d.requested;
@@ -432,22 +477,22 @@ bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is
 
 bool Page::mainFrameRequest(const QUrl& url, const QUrl& initiator) {
     EngineWebView::Private& d = *m_view->d;
-    // The request carries no fragment.
-    const QUrl requested = url.adjusted(QUrl::RemoveFragment);
-    qsizetype index = d.awaiting.size() - 1;
-    while (index >= 0 && d.awaiting.at(index).url.adjusted(QUrl::RemoveFragment) != requested)
-        --index;
+    const qsizetype index = d.awaitingIndex(url);
     if (index < 0)
         return true; // the application's own, a redirect, or decided already
-    WebNavigation navigation = d.awaiting.takeAt(index);
-    navigation.initiator = initiator;
-    navigation.initiators = {initiator};
-    for (const QUrl& top : d.topDocuments())
-        addUnique(navigation.initiators, top);
+    AwaitingNavigation awaiting = d.awaiting.takeAt(index);
+    awaiting.facts.initiator = initiator;
+    awaiting.facts.topDocuments = d.topDocuments();
+    return decideAwaiting(awaiting, url);
+}
+
+bool Page::decideAwaiting(const AwaitingNavigation& awaiting, const QUrl& url) {
+    EngineWebView::Private& d = *m_view->d;
+    const WebNavigation navigation = NavigationSender::of(awaiting.url, awaiting.facts);
     const bool accept = d.host->decideNavigation(navigation);
-    if (accept && !d.chain.hops.isEmpty() && d.chain.hops.first() == navigation.url) {
-        d.chain.initiator = navigation.initiator;
-        d.chain.initiators = navigation.initiators;
+    if (accept && !d.chain.sender.hops.isEmpty() && d.chain.sender.hops.first() == navigation.url) {
+        d.chain.sender.initiator = navigation.initiator;
+        d.chain.sender.initiators = navigation.initiators;
     }
     if (!accept) {
         d.refuse(navigation.url);
@@ -458,22 +503,44 @@ bool Page::mainFrameRequest(const QUrl& url, const QUrl& initiator) {
     return accept;
 }
 
-void Page::bridgeMessage(WebNavigation navigation, const QUrl& initiator) {
+bool Page::committedUndecided(const QUrl& url) {
+    EngineWebView::Private& d = *m_view->d;
+    const qsizetype index = d.awaitingIndex(url);
+    if (index < 0)
+        return false;
+    // Shown without its request going out (a service worker or a cache answered it): the engine named
+    // no sender, which counts as outside. Refused, it does not stay: the page goes back to the one
+    // it replaced.
+    AwaitingNavigation awaiting = d.awaiting.takeAt(index);
+    awaiting.facts.initiator = QUrl();
+    qCInfo(lcWeb) << "a navigation was shown before its request went out";
+    if (decideAwaiting(awaiting, url))
+        return false;
+    ++d.document;
+    triggerAction(QWebEnginePage::Stop);
+    if (history()->canGoBack()) {
+        d.appHistoryNavigation = WebNavigationType::BackForward;
+        triggerAction(QWebEnginePage::Back);
+    } else {
+        // Nothing to go back to: the container's error view covers it.
+        d.host->loadFailed({-1, -20, QStringLiteral("The page was refused.")});
+    }
+    return true;
+}
+
+void Page::bridgeMessage(const PendingMessage& message, const QUrl& initiator) {
     EngineWebView::Private& d = *m_view->d;
     // Acts only when the page on top and the document that sent it may: both go to the decider,
     // with a redirect's chain.
-    QList<QUrl> initiators{initiator};
-    for (const QUrl& top : d.topDocuments())
-        addUnique(initiators, top);
-    if (navigation.type == WebNavigationType::Redirect) {
-        for (const QUrl& url : std::as_const(navigation.initiators))
-            addUnique(initiators, url);
-    }
-    navigation.initiator = initiator;
-    navigation.topDocument = d.topDocument();
-    navigation.initiators = initiators;
-    d.host->decideNavigation(navigation);
-    d.host->navigationDecided(navigation.url, navigation.isMainFrame, false);
+    NavigationSender::Facts facts;
+    facts.type = message.type;
+    facts.isMainFrame = message.isMainFrame;
+    facts.initiator = initiator;
+    facts.topDocuments = d.topDocuments();
+    if (message.chain)
+        facts.chain = &*message.chain;
+    d.host->decideNavigation(NavigationSender::of(message.url, facts));
+    d.host->navigationDecided(message.url, message.isMainFrame, false);
 }
 
 QUrl Page::refusalAddress() {
@@ -503,68 +570,125 @@ private:
 
 namespace {
 
-// A window a page asked for. It is never shown: its first navigation goes to the page that opened it.
+// A window a page asked for. It is never shown: its first navigation goes to the page that opened it,
+// with the document that opened it. The engine names that document only to a request interceptor of
+// this page, and only to one set once that navigation is asked (one set when the page is made is never
+// called): the request is blocked there, so nothing of it reaches the network.
 class OpenedWindow final : public QWebEnginePage {
 public:
     explicit OpenedWindow(Page* opener)
-        : QWebEnginePage(QWebEngineProfile::defaultProfile(), opener), m_opener(opener) {}
+        : QWebEnginePage(QWebEngineProfile::defaultProfile(), opener), m_opener(opener) {
+        // window.open() with no address gets its address at once or never: one that waits is let go.
+        QTimer::singleShot(kEmptyWindowMs, this, [this] {
+            if (!m_handedOver)
+                close();
+        });
+    }
+    ~OpenedWindow() override {
+        if (m_opener)
+            m_opener->openedWindowGone();
+    }
 
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-        // A window opened empty gets its address later (window.open() and then its location).
-        if (m_taken || !isMainFrame || url.scheme() == QLatin1String("about"))
-            return false;
-        m_taken = true;
-        deleteLater();
-        WebNavigationType kind = navigationType(type);
-        // Never the application's own, whatever the engine calls it.
-        if (kind == WebNavigationType::Typed)
-            kind = WebNavigationType::Other;
-        if (!m_opener)
-            return false;
-        if (url.scheme().compare(g_bridgeScheme, Qt::CaseInsensitive) == 0) {
-            m_opener->openedWindowMessage(url, kind);
-            return true;
-        }
-        if (!isWebScheme(url))
-            return false;
+    // The first request of the first navigation, before it goes out.
+    void firstRequest(const QUrl& requestUrl, const QUrl& initiator) {
+        if (m_handedOver || m_url.isEmpty() ||
+            requestUrl.adjusted(QUrl::RemoveFragment) != m_url.adjusted(QUrl::RemoveFragment))
+            return;
+        m_handedOver = true;
+        close();
         QPointer<Page> opener = m_opener;
         QMetaObject::invokeMethod(
             opener,
-            [opener, url, kind] {
+            [opener, url = m_url, kind = m_kind, initiator] {
                 if (opener)
-                    opener->openedWindowNavigation(url, kind);
+                    opener->openedWindowNavigation(url, kind, initiator);
             },
             Qt::QueuedConnection);
-        return false;
     }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 
 private:
+    void close() {
+        if (!m_closing) {
+            m_closing = true;
+            deleteLater();
+        }
+    }
+
     QPointer<Page> m_opener;
-    bool m_taken = false;
+    QUrl m_url;
+    WebNavigationType m_kind = WebNavigationType::Other;
+    bool m_asked = false;
+    bool m_handedOver = false;
+    bool m_closing = false;
 };
+
+// Blocks every request of an opened window; hands the first one's sender to the window.
+class OpenedWindowRequests final : public QWebEngineUrlRequestInterceptor {
+public:
+    explicit OpenedWindowRequests(OpenedWindow* window) : QWebEngineUrlRequestInterceptor(window), m_window(window) {}
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        info.block(true);
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame && m_window)
+            m_window->firstRequest(info.requestUrl(), info.initiator());
+    }
+
+private:
+    QPointer<OpenedWindow> m_window;
+};
+
+bool OpenedWindow::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    // A window opened empty gets its address later (window.open() and then its location).
+    if (m_asked || !isMainFrame || url.scheme() == QLatin1String("about"))
+        return false;
+    m_asked = true;
+    WebNavigationType kind = navigationType(type);
+    // Never the application's own, whatever the engine calls it.
+    if (kind == WebNavigationType::Typed)
+        kind = WebNavigationType::Other;
+    if (m_opener && url.scheme().compare(g_bridgeScheme, Qt::CaseInsensitive) == 0) {
+        // The scheme handler names its sender.
+        m_handedOver = true;
+        close();
+        m_opener->openedWindowMessage(url, kind);
+        return true;
+    }
+    if (!m_opener || !isWebScheme(url)) {
+        close();
+        return false;
+    }
+    m_url = url;
+    m_kind = kind;
+    setUrlRequestInterceptor(new OpenedWindowRequests(this));
+    return true;
+}
 
 } // namespace
 
 QWebEnginePage* Page::createWindow(WebWindowType) {
+    if (m_openWindows >= kMaxOpenWindows) {
+        if (!std::exchange(m_refusingWindows, true))
+            qCInfo(lcWeb) << "new windows refused: too many waiting for their address";
+        return nullptr;
+    }
+    m_refusingWindows = false;
+    ++m_openWindows;
     return new OpenedWindow(this);
 }
 
 void Page::openedWindowMessage(const QUrl& url, WebNavigationType type) {
-    WebNavigation navigation{url, type, true};
     // The scheme handler names the sender; the decider gets it then (bridgeMessage).
-    navigation.initiators.append(QUrl());
-    g_pendingMessages.append({url, this, navigation});
+    g_pendingMessages.append({url, this, type, true, std::nullopt});
     keepLast(g_pendingMessages, kMaxPending);
 }
 
-void Page::openedWindowNavigation(const QUrl& url, WebNavigationType type) {
+void Page::openedWindowNavigation(const QUrl& url, WebNavigationType type, const QUrl& initiator) {
     EngineWebView::Private& d = *m_view->d;
-    // The engine names no sender for a window's first address (a window with no view sends no
-    // request): it counts as the top document's.
-    EngineWebView::Private::Opened opened{url, type, d.topDocument(), d.topDocument(), d.topDocuments()};
-    d.opened = opened;
+    d.opened.append({url, type, initiator, d.topDocuments()});
+    keepLast(d.opened, kMaxPending);
     load(QWebEngineHttpRequest(url));
 }
 
@@ -663,7 +787,7 @@ public:
             const PendingMessage message = g_pendingMessages.takeAt(i);
             job->fail(QWebEngineUrlRequestJob::RequestAborted);
             if (message.page)
-                message.page->bridgeMessage(message.navigation, initiator);
+                message.page->bridgeMessage(message, initiator);
             return;
         }
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
@@ -769,10 +893,14 @@ EngineWebView::EngineWebView(WebViewHost* host, QWidget* parent) : d(std::make_u
         const bool refused = d->refused.contains(info.url());
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
-            if (!refused)
+            if (!refused) {
+                ++d->document;
                 d->host->loadStarted();
+            }
             return;
         case QWebEngineLoadingInfo::LoadSucceededStatus:
+            if (d->page->committedUndecided(info.url()))
+                return;
             d->settle();
             d->host->loadFinished();
             return;
@@ -803,6 +931,8 @@ EngineWebView::EngineWebView(WebViewHost* host, QWidget* parent) : d(std::make_u
         qCInfo(lcWeb) << "load failed:" << error.engineCode << "->" << error.code;
         d->host->loadFailed(error);
     });
+    QObject::connect(d->page, &QWebEnginePage::urlChanged, m_widget,
+                     [this](const QUrl& url) { d->page->committedUndecided(url); });
     QObject::connect(d->page, &QWebEnginePage::titleChanged, m_widget,
                      [this](const QString& title) { d->host->titleChanged(title); });
     QObject::connect(d->page, &QWebEnginePage::scrollPositionChanged, m_widget, [this](const QPointF& position) {
@@ -830,10 +960,12 @@ void EngineWebView::load(const QUrl& url, const QList<std::pair<QByteArray, QByt
     d->requestedHeaders = headers;
     d->continuing = false;
     d->swallowNextStop = false;
+    ++d->document;
     d->page->load(request);
 }
 
 void EngineWebView::reload() {
+    ++d->document;
     d->appHistoryNavigation = WebNavigationType::Reload;
     d->page->triggerAction(QWebEnginePage::Reload);
 }
@@ -856,11 +988,13 @@ bool EngineWebView::canGoForward() const {
 }
 
 void EngineWebView::goBack() {
+    ++d->document;
     d->appHistoryNavigation = WebNavigationType::BackForward;
     d->page->triggerAction(QWebEnginePage::Back);
 }
 
 void EngineWebView::goForward() {
+    ++d->document;
     d->appHistoryNavigation = WebNavigationType::BackForward;
     d->page->triggerAction(QWebEnginePage::Forward);
 }
@@ -871,6 +1005,10 @@ bool EngineWebView::isLoading() const {
 
 QUrl EngineWebView::url() const {
     return d->page->url();
+}
+
+quint64 EngineWebView::documentSerial() const {
+    return d->document;
 }
 
 QString EngineWebView::title() const {
