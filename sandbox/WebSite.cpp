@@ -3,6 +3,7 @@
 #include "AccountService.h"
 #include "Envelope.h"
 #include "FormFields.h"
+#include "HelpCentre.h"
 #include "NavFlowPages.h"
 #include "PngImages.h"
 #include "SitePage.h"
@@ -90,6 +91,17 @@ bool WebSite::handle(const httplib::Request& req, httplib::Response& res) {
     }
     if (path == "/cfconsumeraccount/showzichan" || path == "/cfconsumeraccount/showzichan/") {
         assetPage(req, res);
+        return true;
+    }
+    if (HelpCentre::handle(req, res))
+        return true;
+    if ((path == "/cfconsumeraccount/recharge" || path == "/cfconsumeraccount/recharge/") && req.method == "POST") {
+        // The sandbox takes no money: the form's answer says so and leads back.
+        SitePage::send(res, "充值",
+                       "<div class=\"head\"><h1>沙盒不收取款项</h1><p>这是沙盒服务，充值不会扣款，账户余额也不会变化。"
+                       "</p></div><ul class=\"rows links\"><li><a id=\"again\" href=\"/cfconsumeraccount/recharge\">"
+                       "返回充值</a></li><li><a id=\"assets\" href=\"/cfconsumeraccount/showzichan\">我的资产</a>"
+                       "</li></ul>");
         return true;
     }
     if (path == "/download") {
