@@ -151,6 +151,8 @@ void SandboxServer::stop() {
         if (l.thread.joinable())
             l.server->stop();
     }
+    // With no new connections coming, the open ones are ended rather than waited for.
+    m_connections.closeAll();
     for (Listener& l : m_listeners) {
         if (l.thread.joinable())
             l.thread.join();
@@ -202,7 +204,8 @@ bool SandboxServer::bindPair(const TlsIdentity& identity, int requested, int* bo
     return false;
 }
 
-void SandboxServer::setUp(httplib::Server& server) {
+void SandboxServer::setUp(httplib::SSLServer& server) {
+    m_connections.watch(server.ssl_context());
     server.new_task_queue = [] { return new httplib::ThreadPool(kThreadsPerListener); };
     server.set_payload_max_length(kMaxBody);
     server.set_read_timeout(30);

@@ -2,6 +2,7 @@
 
 #include "FaultTable.h"
 #include "FieldCipher.h"
+#include "OpenConnections.h"
 #include "RequestLog.h"
 #include "Store.h"
 #include "UploadGate.h"
@@ -49,7 +50,9 @@ public:
     ~SandboxServer();
 
     bool start(std::string* error);
-    // Wakes delayed and hanging requests, stops the listeners and closes the database.
+    // Wakes delayed and hanging requests, stops the listeners, ends every open connection (idle, half
+    // sent or mid-handshake), waits for the workers and closes the database. Bounded by the handlers' own
+    // work: nothing waits on a client.
     void stop();
 
     int port() const { return m_port; }
@@ -62,7 +65,7 @@ private:
     };
 
     bool bindPair(const TlsIdentity& identity, int requested, int* bound, std::string* error);
-    void setUp(httplib::Server& server);
+    void setUp(httplib::SSLServer& server);
     void dispatch(const httplib::Request& req, httplib::Response& res);
     bool hook(const httplib::Request& req, httplib::Response& res);
     // True when the fault answered (or refused to answer) in place of the route.
@@ -84,6 +87,7 @@ private:
     UploadGate m_uploads;
     std::unique_ptr<Site> m_account, m_app, m_web, m_outside;
     std::vector<Listener> m_listeners;
+    OpenConnections m_connections;
 
     std::mutex m_stopMutex;
     std::condition_variable m_stopWake;

@@ -3,6 +3,7 @@
 #include "AccountService.h"
 #include "Envelope.h"
 #include "FormFields.h"
+#include "HelpCentre.h"
 #include "NavFlowPages.h"
 #include "PngImages.h"
 #include "SitePage.h"
@@ -90,6 +91,17 @@ bool WebSite::handle(const httplib::Request& req, httplib::Response& res) {
     }
     if (path == "/cfconsumeraccount/showzichan" || path == "/cfconsumeraccount/showzichan/") {
         assetPage(req, res);
+        return true;
+    }
+    if (HelpCentre::handle(req, res))
+        return true;
+    if ((path == "/cfconsumeraccount/recharge" || path == "/cfconsumeraccount/recharge/") && req.method == "POST") {
+        // The sandbox takes no money: the form's answer says so and leads back.
+        SitePage::send(res, "充值",
+                       "<div class=\"head\"><h1>沙盒不收取款项</h1><p>这是沙盒服务，充值不会扣款，账户余额也不会变化。"
+                       "</p></div><ul class=\"rows links\"><li><a id=\"again\" href=\"/cfconsumeraccount/recharge\">"
+                       "返回充值</a></li><li><a id=\"assets\" href=\"/cfconsumeraccount/showzichan\">我的资产</a>"
+                       "</li></ul>");
         return true;
     }
     if (path == "/download") {
@@ -222,19 +234,18 @@ void WebSite::assetPage(const httplib::Request& req, httplib::Response& res) {
         return;
     }
     // The bridge's callback after "退出登录": the app has cleared the ticket by then.
-    const char* const kLoggedOut = "<script>function loggedOut() {"
-                                   " document.getElementById('owner').textContent = '已退出登录';"
-                                   " document.getElementById('money').hidden = true;"
-                                   " document.getElementById('account').hidden = true;"
-                                   " document.getElementById('signedOut').hidden = false; }</script>";
-    SitePage::send(
-        res, "我的资产",
-        std::string(kLoggedOut) +
-            "<form id=\"query\" class=\"bar\" method=\"post\" action=\"/cfconsumeraccount/detail/\">"
+    // Appended to a named string: GCC 12 at -O2 mistakes a concatenation on a temporary std::string for a
+    // write into its 16-byte inline buffer (-Wstringop-overflow).
+    std::string body = "<script>function loggedOut() {"
+                       " document.getElementById('owner').textContent = '已退出登录';"
+                       " document.getElementById('money').hidden = true;"
+                       " document.getElementById('account').hidden = true;"
+                       " document.getElementById('signedOut').hidden = false; }</script>";
+    body += "<form id=\"query\" class=\"bar\" method=\"post\" action=\"/cfconsumeraccount/detail/\">"
             "<input name=\"month\" value=\"2026-12\"><button id=\"queryGo\" type=\"submit\">查询明细</button>"
-            "</form><div class=\"head\"><h1>我的资产</h1><p id=\"owner\">" +
-            SitePage::escaped(*phone) +
-            "</p><div id=\"money\"><p class=\"rate\"><b id=\"balance\">12,345.67</b> 元</p><p>总资产</p>"
+            "</form><div class=\"head\"><h1>我的资产</h1><p id=\"owner\">";
+    body += SitePage::escaped(*phone);
+    body += "</p><div id=\"money\"><p class=\"rate\"><b id=\"balance\">12,345.67</b> 元</p><p>总资产</p>"
             "</div></div><div id=\"account\">"
             "<ul class=\"rows links\">"
             "<li><a id=\"detail\" href=\"/cfconsumeraccount/detail/\">资产明细</a></li>"
@@ -245,8 +256,10 @@ void WebSite::assetPage(const httplib::Request& req, httplib::Response& res) {
             "<li><a id=\"feedback\" href=\"hvtillwick://jump/feedback\">意见反馈</a></li></ul>"
             "<a id=\"logout\" class=\"buy plain\" "
             "href=\"hvtillwick://logout?params=%7B%22callback%22%3A%22loggedOut%22%7D\">退出登录</a></div>"
-            "<div id=\"signedOut\" hidden>" +
-            signedOut + "</div>");
+            "<div id=\"signedOut\" hidden>";
+    body += signedOut;
+    body += "</div>";
+    SitePage::send(res, "我的资产", body);
 }
 
 } // namespace vexlo::sandbox

@@ -2,7 +2,8 @@
 //   vexlo-sandbox --state DIR [--port N] [--untrusted-port N] [--memory] [--demo-user] [--exit-with-parent]
 // Prints "untrusted <port>" (with --untrusted-port) and then "listening <port>" once it accepts requests,
 // followed by the demo account (always made, except in memory without --demo-user) and where SMS codes
-// show; each SMS code sent is printed as it goes.
+// show; each SMS code sent is printed as it goes. SIGTERM or SIGINT ends it: "stopped" once every
+// connection is closed and every worker has ended.
 
 #include "SandboxServer.h"
 
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -104,11 +104,9 @@ int main(int argc, char** argv) {
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
-    // Stopping waits for open connections; it never takes long, and never holds the process up.
-    std::thread([] {
-        std::this_thread::sleep_for(std::chrono::seconds(5));
-        std::_Exit(0);
-    }).detach();
+    // Ends every connection and waits for the workers, so that the process exits with no thread left.
     server.stop();
+    std::printf("stopped\n");
+    std::fflush(stdout);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslSocket>
@@ -106,6 +107,9 @@ private slots:
     void accountServiceRegistersAndLogsIn();
     void demoAccountOnlyWhereAskedFor();
     void smsCodesShowOnOutputAndPage();
+    void helpSearchFindsQuestionsByWord_data();
+    void helpSearchFindsQuestionsByWord();
+    void rechargeSaysNoMoneyIsTaken();
 
 private:
     // "code" of a password login with the client's encryption.
@@ -657,6 +661,53 @@ void TestSandbox::smsCodesShowOnOutputAndPage() {
     const QString html = QString::fromUtf8(page.body);
     QVERIFY(html.contains(QString::fromLatin1(phone)));
     QVERIFY(html.contains(QStringLiteral("<td class=\"code\">%1</td>").arg(code)));
+}
+
+void TestSandbox::helpSearchFindsQuestionsByWord_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("found"); // the answers' paths, in the list's order
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("the centre's own word") << "利率" << QStringList{"/help/faq/purchase/"} << "有关的问题：1 个";
+    QTest::newRow("gesture") << "手势" << QStringList{"/help/faq/gesture/"} << "有关的问题：1 个";
+    QTest::newRow("two words, both needed")
+        << " 短信  验证码 " << QStringList{"/help/faq/login/", "/help/faq/sms/"} << "有关的问题：2 个";
+    QTest::newRow("nothing matches") << "股票" << QStringList() << "没有找到与“股票”有关的问题";
+    QTest::newRow("markup is text") << "<b>" << QStringList() << "没有找到与“&lt;b&gt;”有关的问题";
+    QTest::newRow("empty") << "" << QStringList() << "请输入要搜索的词";
+}
+
+void TestSandbox::helpSearchFindsQuestionsByWord() {
+    QFETCH(QString, query);
+    QFETCH(QStringList, found);
+    QFETCH(QString, summary);
+    const QByteArray form = "q=" + QUrl::toPercentEncoding(query);
+    const Answer answer = fetch("POST", m_sandbox.url("www.vexlo.localhost", "/help/search/"), form);
+    QCOMPARE(answer.status, 200);
+    const QString page = QString::fromUtf8(answer.body);
+    QVERIFY2(page.contains(summary), qPrintable(page));
+    static const QRegularExpression link(QStringLiteral("href=\"(/help/faq/[a-z]+/)\""));
+    QStringList links;
+    const qsizetype listEnd = page.indexOf(QLatin1String("</ul>"));
+    for (const QRegularExpressionMatch& m : link.globalMatch(page.left(qMax<qsizetype>(listEnd, 0))))
+        links << m.captured(1);
+    QCOMPARE(links, found);
+    // Every answer found is a page with a way on and back.
+    for (const QString& path : std::as_const(links)) {
+        const Answer question = fetch("GET", m_sandbox.url("www.vexlo.localhost", path));
+        QCOMPARE(question.status, 200);
+        QVERIFY(question.body.contains("href=\"/help/faq/\""));
+    }
+}
+
+void TestSandbox::rechargeSaysNoMoneyIsTaken() {
+    const QString url = m_sandbox.url("www.vexlo.localhost", "/cfconsumeraccount/recharge");
+    const Answer form = fetch("GET", url);
+    QVERIFY(form.body.contains("确认充值"));
+    const Answer answer = fetch("POST", url, "amount=100");
+    QCOMPARE(answer.status, 200);
+    QVERIFY2(answer.body.contains("沙盒不收取款项"), answer.body.constData());
+    QVERIFY(answer.body.contains("href=\"/cfconsumeraccount/recharge\""));
+    QVERIFY(!answer.body.contains("确认充值"));
 }
 
 VEXLO_TEST_CORE_MAIN(TestSandbox)

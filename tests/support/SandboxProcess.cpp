@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <csignal>
+
 namespace vexlo::test {
 namespace {
 
@@ -32,7 +34,7 @@ SandboxProcess::~SandboxProcess() {
     stop();
 }
 
-bool SandboxProcess::start(Seed seed) {
+bool SandboxProcess::start(Seed seed, const QStringList& wrapper) {
     stop();
     m_state = std::make_unique<QTemporaryDir>();
     if (!m_state->isValid()) {
@@ -47,6 +49,11 @@ bool SandboxProcess::start(Seed seed) {
                           QStringLiteral("0"),        QStringLiteral("--exit-with-parent")};
     if (seed == Seed::DemoUser)
         arguments << QStringLiteral("--demo-user");
+    if (!wrapper.isEmpty()) {
+        arguments.prepend(QStringLiteral(VEXLO_SANDBOX_BIN));
+        m_process->setProgram(wrapper.first());
+        arguments = wrapper.mid(1) + arguments;
+    }
     m_process->setArguments(arguments);
     // Its diagnostics go where the test's go; stdout carries the port lines.
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -118,6 +125,31 @@ void SandboxProcess::stop() {
     m_output.clear();
     m_demoPhone.clear();
     m_demoPassword.clear();
+}
+
+bool SandboxProcess::stopWith(int signal, QString* why) {
+    // A stop waits on nothing outside the sandbox; this limit only keeps a hung one from holding the test.
+    constexpr int kStopLimitMs = 60000;
+    m_manager.reset();
+    bool clean = false;
+    if (!m_process || m_process->state() == QProcess::NotRunning) {
+        *why = QStringLiteral("not running");
+    } else {
+        ::kill(pid_t(m_process->processId()), signal);
+        if (!m_process->waitForFinished(kStopLimitMs)) {
+            *why = QStringLiteral("still running after the stop's limit");
+        } else {
+            const bool stopped = output().contains(QStringLiteral("stopped"));
+            clean = m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == 0 && stopped;
+            *why = QStringLiteral("%1, exit code %2, %3")
+                       .arg(m_process->exitStatus() == QProcess::NormalExit ? QStringLiteral("exited")
+                                                                            : QStringLiteral("crashed"))
+                       .arg(m_process->exitCode())
+                       .arg(stopped ? QStringLiteral("\"stopped\" printed") : QStringLiteral("no \"stopped\" line"));
+        }
+    }
+    stop();
+    return clean;
 }
 
 QString SandboxProcess::caFile() const {

@@ -27,8 +27,13 @@ public:
     // Starts VEXLO_SANDBOX_BIN with a temporary state folder, --memory, port 0 and an untrusted port;
     // waits for "listening"; then sets platform::AppConfig's port and extra-CA overrides.
     // Returns false (with a qWarning) on failure.
-    bool start(Seed seed = Seed::Empty);
+    // `wrapper` runs the sandbox under another program (a memory checker), with its arguments.
+    bool start(Seed seed = Seed::Empty, const QStringList& wrapper = {});
     void stop();
+    // Sends `signal` (SIGTERM as a service manager, SIGINT as Ctrl+C) and waits for the process to end by
+    // itself; true when it ended cleanly: status 0 after its "stopped" line (every connection closed, every
+    // worker ended). Otherwise false with what happened in `why`. Then as after stop().
+    bool stopWith(int signal, QString* why);
 
     int port() const { return m_port; }
     // The demo account as the sandbox's banner names it; empty when it has none.
