@@ -1,18 +1,25 @@
 // Keys typed at a screen that covers a page never reach the page, through the X server only: a field of
 // a page (a web form's or a native one) has the keyboard, then the login comes over it (a relock without
 // a ticket), the setting screen after that login, or the verify lock after ten minutes away. At each,
-// "2027" and Enter are typed without a click first, as hands do. Judged by the sandbox's log: no form
-// sent by the stray Enter, and the field sends what it held before once the user is back at it.
-// Away is the window iconified as a window manager does it, with the app's time since boot moved on
-// ten minutes meanwhile (VEXLO_CLOCK_SHIFT_FILE).
+// "2027", Enter and Space are typed without a click first, as hands do (Space presses whatever button
+// kept the focus under the cover: a tab, say). Judged by the sandbox's log: no form sent by the stray
+// keys, the page under the cover still on screen afterwards, and its field sending what it held before.
+// Away is the session locked and unlocked (python3-dbusmock's logind on a private system bus), the
+// window left as it was, with the app's time since boot moved on ten minutes meanwhile
+// (VEXLO_CLOCK_SHIFT_FILE). An iconified window would not do: the desktop takes the keyboard from it,
+// and gives it back only to fields still shown.
 #include "DesktopPoints.h"
 #include "DesktopSession.h"
 
 #include "base/session/LockRecords.h"
 #include "base/session/UserInfoModel.h"
+#include "support/DbusMock.h"
+#include "support/FakeFprintd.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,6 +27,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 using namespace vexlo;
 namespace points = test::points;
@@ -32,6 +41,7 @@ const QString kPhone = QStringLiteral("13912345675");
 const QString kPassword = QStringLiteral("right99");
 constexpr int kWaitMs = 30000;
 const QString kStray = QStringLiteral("2027");
+const QString kSessionId = QStringLiteral("c9");
 
 // The start pages' form row: the field from 15 to 100 + 10 points short of the right edge, the button
 // the row's last 100 points, in orange.
@@ -83,9 +93,20 @@ bool showsSettingScreen(const QImage& image) {
 class TestCoveredKeys : public QObject {
     Q_OBJECT
 private:
+    // Before the session, which starts the app with the system bus it finds.
+    std::unique_ptr<test::PrivateBus> m_systemBus;
+    QProcess m_logind;
+    QString m_sessionPath;
     test::DesktopSession m_session;
     QTemporaryDir m_dir;
     qint64 m_shift = 0;
+
+    bool lockSession(bool locked) {
+        namespace mock = test::dbusmock;
+        return mock::call(QDBusConnection::systemBus(), mock::kLogind, m_sessionPath, mock::kSession,
+                          locked ? QStringLiteral("Lock") : QStringLiteral("Unlock"))
+                   .type() == QDBusMessage::ReplyMessage;
+    }
 
     QString shiftFile() const { return m_dir.filePath(QStringLiteral("clock-shift")); }
     bool setShift(qint64 ms) {
@@ -102,12 +123,12 @@ private:
     void away() {
         const qsizetype backgrounds = marks(QStringLiteral("background"));
         const qsizetype foregrounds = marks(QStringLiteral("foreground"));
-        QVERIFY(m_session.setMinimized(true));
+        QVERIFY(lockSession(true));
         QVERIFY2(test::waitUntil([&] { return marks(QStringLiteral("background")) > backgrounds; }, kWaitMs),
                  qPrintable(m_session.appOutput()));
         m_shift += 600'000;
         QVERIFY(setShift(m_shift));
-        QVERIFY(m_session.setMinimized(false));
+        QVERIFY(lockSession(false));
         QVERIFY2(test::waitUntil([&] { return marks(QStringLiteral("foreground")) > foregrounds; }, kWaitMs),
                  qPrintable(m_session.appOutput()));
     }
@@ -116,7 +137,22 @@ private:
     void typeStrayKeys(const QPoint& rest) {
         QVERIFY(m_session.moveTo(rest));
         QVERIFY(m_session.type(kStray));
-        QVERIFY(m_session.key(QStringLiteral("Return")));
+        QVERIFY(m_session.key(QStringLiteral("Return space")));
+    }
+
+    // Types into the start page's form field until the field shows it: a page still settling after its
+    // load may let the first click go by.
+    bool typeIntoForm(const QString& text) {
+        const QRect field(kFormField.x() - 100, kFormField.y() - 12, 200, 24);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const QImage before = m_session.screenshot().copy(field);
+            if (before.isNull() || !m_session.click(kFormField) || !m_session.key(QStringLiteral("ctrl+a")) ||
+                !m_session.type(text))
+                return false;
+            if (m_session.waitForScreen([&](const QImage& image) { return image.copy(field) != before; }, 3000))
+                return true;
+        }
+        return false;
     }
 
     bool draw(int gridTop) {
@@ -155,6 +191,24 @@ private slots:
         QVERIFY(m_dir.isValid());
         QVERIFY(setShift(0));
         m_session.appEnvironment().insert(QStringLiteral("VEXLO_CLOCK_SHIFT_FILE"), shiftFile());
+
+        // logind with the app's session, on a system bus of this test's own.
+        m_systemBus = std::make_unique<test::PrivateBus>();
+        QVERIFY(!m_systemBus->address().isEmpty());
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_systemBus->address().toUtf8());
+        m_session.appEnvironment().insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_systemBus->address());
+        m_session.appEnvironment().insert(QStringLiteral("XDG_SESSION_ID"), kSessionId);
+        const QDBusConnection system = QDBusConnection::systemBus();
+        QVERIFY(system.isConnected());
+        QVERIFY(test::dbusmock::start(m_logind, {QStringLiteral("--template"), QStringLiteral("logind")}, system,
+                                      test::dbusmock::kLogind));
+        QDBusMessage add = QDBusMessage::createMethodCall(test::dbusmock::kLogind, test::dbusmock::kManagerPath,
+                                                          test::dbusmock::kMock, QStringLiteral("AddSession"));
+        add << kSessionId << QStringLiteral("seat0") << uint(getuid()) << QStringLiteral("vexlo") << true;
+        const QDBusMessage added = system.call(add);
+        QCOMPARE(added.type(), QDBusMessage::ReplyMessage);
+        m_sessionPath = added.arguments().value(0).toString();
+
         QVERIFY2(m_session.start(), "the desktop session did not start");
         QVERIFY(!m_session.sandbox().makeTicket(kPhone, kPassword).isEmpty());
         QVERIFY2(m_session.waitForMark(QStringLiteral("home_ready")), qPrintable(m_session.appOutput()));
@@ -175,16 +229,18 @@ private slots:
         QVERIFY(m_session.restartApp());
         QVERIFY2(m_session.waitForMark(QStringLiteral("home_ready")), qPrintable(m_session.appOutput()));
     }
-    void cleanupTestCase() { m_session.stop(); }
+    void cleanupTestCase() {
+        m_session.stop();
+        m_logind.terminate();
+        m_logind.waitForFinished();
+    }
 
     // The help centre's search field has the keyboard; after ten minutes away the login comes over it,
     // and after the login the setting screen.
     void loginAndSettingScreenOverAField() {
         QVERIFY(m_session.click(points::kHelpTab));
         QVERIFY2(formShown(), "no help centre");
-        QVERIFY(m_session.click(kFormField));
-        QVERIFY(m_session.key(QStringLiteral("ctrl+a")));
-        QVERIFY(m_session.type(QStringLiteral("abc")));
+        QVERIFY2(typeIntoForm(QStringLiteral("abc")), "the search field took no typing");
 
         away();
         QVERIFY2(m_session.waitForColor(points::kLoginPageBackground, points::kLoginBackground),
@@ -218,11 +274,12 @@ private slots:
 
     // The asset page's query field has the keyboard; after ten minutes away the verify lock.
     void lockOverTheAssetPage() {
+        const qsizetype loads = m_session.sandbox().requestsTo(QStringLiteral("/cfconsumeraccount/showzichan")).size();
         QVERIFY(m_session.click(points::kAccountTab));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_session.sandbox().requestsTo(QStringLiteral("/cfconsumeraccount/showzichan")).size() > loads, kWaitMs);
         QVERIFY2(formShown(), "no asset page");
-        QVERIFY(m_session.click(kFormField));
-        QVERIFY(m_session.key(QStringLiteral("ctrl+a")));
-        QVERIFY(m_session.type(QStringLiteral("2026-11")));
+        QVERIFY2(typeIntoForm(QStringLiteral("abc")), "the query field took no typing");
 
         away();
         QVERIFY2(m_session.waitForScreen(showsAccountLoginLink, kWaitMs), "no lock after ten minutes away");
