@@ -20,6 +20,7 @@ FingerprintPromptView::FingerprintPromptView(QWidget* window, const QString& rea
     m_reason->setAlignment(Qt::AlignCenter);
     m_cancel = new QPushButton(kCancelTitle, this);
     connect(m_cancel, &QPushButton::clicked, this, [] { platform::Biometrics::instance()->cancel(); });
+    setAttribute(Qt::WA_OpaquePaintEvent);
     window->installEventFilter(this);
     layoutContent();
     // Like every card: nothing under the prompt takes the keys.
@@ -66,9 +67,10 @@ void FingerprintPromptView::layoutContent() {
 }
 
 void FingerprintPromptView::paintEvent(QPaintEvent*) {
-    // In place of the phone's light blur: the window shows through, dimmed white.
+    // Opaque in place of the phone's blur: a see-through white left the page under it readable
+    // (phone number, balance) while the reader waits.
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(255, 255, 255, 230));
+    painter.fillRect(rect(), kCoverColor);
 }
 
 } // namespace vexlo

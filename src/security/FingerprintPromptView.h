@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -14,6 +15,8 @@ class FingerprintPromptView : public QWidget {
     Q_OBJECT
 public:
     static inline const QString kCancelTitle = QStringLiteral("取消");
+    // Opaque: nothing of the window shows through.
+    static constexpr QRgb kCoverColor = 0xFFFFFFFF;
 
     static FingerprintPromptView* showOn(QWidget* window, const QString& reason);
     static void hide();

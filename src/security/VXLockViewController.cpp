@@ -412,6 +412,11 @@ void VXLockViewController::dismissViewController() {
 }
 
 void VXLockViewController::bottomTap() {
+    // The login ends the session the lock was guarding: no page loaded with the ticket stays on a tab
+    // to come back to, and the account tab's root asks for the login again. Popped while still
+    // covered, so the closing lock reloads none of them.
+    TKTabBarController::popToManageMoneyController();
+    TKTabBarController::popToAccountMoneyController();
     if (isShown())
         dismissViewController();
     presentLoginAbove();

@@ -32,17 +32,18 @@ const QString kPhone = QStringLiteral("13912340091");
 const QString kPassword = QStringLiteral("right123");
 constexpr int kWaitMs = test::kPageLoadMs;
 
-// Whether the window shows the fingerprint cover over everything: no pixel away from the prompt's
-// own reason and button is darker than the cover's white lets through.
+// Whether the window shows the fingerprint cover over everything: every pixel outside the prompt's
+// own reason and button is the cover's colour, so nothing of the page under it can be made out.
 bool coveredPicture(const QImage& picture) {
+    const FingerprintPromptView* prompt = FingerprintPromptView::current();
+    if (!prompt || !prompt->isVisible())
+        return false;
+    const QRect own(prompt->mapTo(prompt->window(), prompt->childrenRect().topLeft()), prompt->childrenRect().size());
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    const int middle = image.height() / 2;
-    for (int y = 0; y < image.height(); y += 2) {
-        if (y > middle - 60 && y < middle + 60)
-            continue;
-        for (int x = 0; x < image.width(); x += 2) {
-            const QColor c = image.pixelColor(x, y);
-            if (c.red() < 220 || c.green() < 220 || c.blue() < 220)
+    const QRgb cover = QColor::fromRgba(FingerprintPromptView::kCoverColor).rgb();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (!own.contains(x, y) && image.pixel(x, y) != cover)
                 return false;
         }
     }

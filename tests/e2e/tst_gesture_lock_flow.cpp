@@ -11,8 +11,12 @@
 #include "platform/core/CookieStore.h"
 #include "platform/core/SecureStore.h"
 #include "platform/ui/AppWindow.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/PhoneWindow.h"
+#include "platform/ui/TabBar.h"
+#include "security/AppLock.h"
 #include "security/VXLockView.h"
 #include "security/VXLockViewController.h"
 #include "shell/AppDelegate.h"
@@ -103,6 +107,8 @@ class TestGestureLockFlow : public QObject {
         if (lock() && lock()->isShown())
             lock()->dismissViewController();
         m_app.reset();
+        // The window's screens are let go through the main queue: gone before the engine ends.
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -319,6 +325,59 @@ private slots:
         drawWrong();
         QTRY_VERIFY(reloginCard());
         QVERIFY(UserInfoModel::defaultUser()->userPPU().isEmpty());
+    }
+
+    // Signed-in pages on both tabs, then the lock after ten minutes away hands over to the login, by
+    // its link or by the card after five wrong drawings. The login's close item leaves for the home
+    // tab; a tap on "帐户" then finds the account tab's root, which asks for the login again, and no
+    // page that was loaded with the ticket is left on either tab.
+    void leavingTheLockForTheLoginResetsTheTabs_data() {
+        QTest::addColumn<bool>("relogin");
+        QTest::newRow("account login link") << false;
+        QTest::newRow("relogin card") << true;
+    }
+    void leavingTheLockForTheLoginResetsTheTabs() {
+        QFETCH(bool, relogin);
+        launch();
+        signInAndSetPattern(false);
+        flushKeyring();
+        QList<QPointer<WebViewController>> pages;
+        for (int tab : {0, 1}) {
+            auto* stack = qobject_cast<platform::NavigationController*>(tabs()->viewControllers().at(tab));
+            QVERIFY(stack);
+            tabs()->setSelectedIndex(tab);
+            pages.append(WebViewController::openWebViewWithURL(
+                m_sandbox.url(QStringLiteral("www.vexlo.localhost"), "/bridge/"), stack->viewControllers().first()));
+            QTRY_VERIFY_WITH_TIMEOUT(pages.last() && !pages.last()->isFirstRequest(), kWaitMs);
+            QCOMPARE(stack->topViewController(), pages.last().data());
+        }
+
+        AppLock::applicationWillEnterForeground(AppLock::kRelockAfterMs);
+        QTRY_VERIFY_WITH_TIMEOUT(lockShown(false), kWaitMs);
+        if (relogin) {
+            for (int i = 0; i < LockRecords::kMaxAttempts; ++i)
+                drawWrong();
+            QTRY_VERIFY(reloginCard());
+            QTest::mouseClick(reloginCard()->reloginButton, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(lock()->accountLoginLabel, Qt::LeftButton);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(presentedLogin(), kWaitMs);
+        QVERIFY(!lock()->isShown());
+
+        auto* close = presentedLogin()->navigationItem()->leftBarButtonItem();
+        QVERIFY(close && close->customView());
+        QTest::mouseClick(close->customView(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!tabs()->presentedViewController(), kWaitMs);
+        QTest::mouseClick(tabs()->tabBar()->button(1), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(presentedLogin(), kWaitMs);
+        for (int tab : {0, 1}) {
+            auto* stack = qobject_cast<platform::NavigationController*>(tabs()->viewControllers().at(tab));
+            QCOMPARE(stack->viewControllers().size(), 1);
+        }
+        QVERIFY(test::drainPostedEvents());
+        for (const auto& page : pages)
+            QVERIFY(!page);
     }
 };
 

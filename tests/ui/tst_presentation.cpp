@@ -181,6 +181,48 @@ private slots:
         QCOMPARE(p->appearance(), ViewController::Appearance::Appeared);
     }
 
+    // A field under the presented screen had the keyboard: the presented screen takes it, whether the
+    // window is active or gives its focus back later (away from the desktop meanwhile). Keys go through
+    // the window, as the desktop hands them over.
+    void presentedScreenTakesTheKeyboard_data() {
+        QTest::addColumn<QString>("under");
+        QTest::addColumn<bool>("activeWindow");
+        QTest::newRow("line edit, window active") << "field" << true;
+        QTest::newRow("text view, window active") << "notes" << true;
+        QTest::newRow("line edit, window inactive meanwhile") << "field" << false;
+    }
+    void presentedScreenTakesTheKeyboard() {
+        QFETCH(QString, under);
+        QFETCH(bool, activeWindow);
+        auto* form = new FormScreen;
+        a->navigationController()->pushViewController(form, false);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QWidget* field = under == u"field" ? static_cast<QWidget*>(form->field) : form->notes;
+        field->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(field->hasFocus());
+        int returns = 0;
+        QObject::connect(form->field, &QLineEdit::returnPressed, form, [&returns] { ++returns; });
+        if (!activeWindow)
+            QApplication::setActiveWindow(nullptr);
+
+        auto* cover = new NavigationController(make("P"));
+        a->presentViewController(cover, false);
+        QVERIFY(!field->hasFocus());
+        QVERIFY(window->focusWidget() != field);
+        if (!activeWindow) {
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        }
+        for (char key : {'2', '0', '2', '7'})
+            QTest::keyClick(window->windowHandle(), key);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        QVERIFY(QApplication::focusWidget() != field);
+        QVERIFY(form->field->text().isEmpty());
+        QVERIFY(form->notes->toPlainText().isEmpty());
+        QCOMPARE(returns, 0);
+    }
+
     void singletonScreenSurvivesDismissal() {
         // A controller with an owner of its own is shown again and again, never deleted by us.
         QObject owner;

@@ -335,6 +335,14 @@ void ViewController::presentViewController(ViewController* controller, bool anim
     }
     if (surface != hostView && host->m_presented == controller)
         hostView->hide();
+    // The screen takes the keyboard from everything it hides. Hiding moves the focus on only where a
+    // shown widget can take it, and a window away from the desktop keeps its focus widget to give it
+    // back later: either way the keys typed at this screen would still reach a field under it.
+    if (host->m_presented == controller) {
+        QWidget* focused = view->window()->focusWidget();
+        if (focused && focused != view && !view->isAncestorOf(focused))
+            focused->clearFocus();
+    }
     if (completion)
         completion();
 }

@@ -77,7 +77,8 @@ public:
     ViewController* presentingViewController() const;
     ViewController* presentedViewController() const;
     // Order: viewDidLoad of the new one, presenter willDisappear, new willAppear, new didAppear,
-    // presenter didDisappear, completion.
+    // presenter didDisappear, completion. The presented screen takes the keyboard: no widget it
+    // covers keeps the focus.
     void presentViewController(ViewController* controller, bool animated, Action completion = {});
     // Closes what this controller presents, or else this controller (or its outermost container)
     // itself. Order: presented willDisappear, presenter willAppear, presenter didAppear, presented
