@@ -97,13 +97,13 @@ const char* hostName(const std::string& key) {
 }
 
 // What an attack page navigates to: the bridge's log-out with a callback the page defines, the same
-// with an upper-case scheme, the login, or an own page the container acts on.
+// with an upper-case scheme, the bridge's login, or an own page the container acts on.
 std::string bridgeTarget(const httplib::Request& req, const std::string& key) {
     if (key == "logout")
         return "hvtillwick://logout?params=%7B%22callback%22%3A%22answered%22%7D";
     if (key == "LOGOUT")
         return "HVTILLWICK://logout?params=%7B%22callback%22%3A%22answered%22%7D";
-    if (key == "login")
+    if (key == "asklogin")
         return "hvtillwick://login";
     if (key == "home")
         return "https://www.vexlo.localhost:" + port(req) + "/cfloanmoney/show";

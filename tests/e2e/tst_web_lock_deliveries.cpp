@@ -67,7 +67,7 @@ private slots:
     // pattern lock: the page is not even asked for while the lock is up; the pattern unlocks, the
     // page opens and its login comes up on top.
     void linkAtLaunchWaitsForThePattern() {
-        const QString path = QStringLiteral("/trust/at/script/login");
+        const QString path = QStringLiteral("/trust/at/script/asklogin");
         QVERIFY(LockFixture::store(m_ticket, kPattern, -1));
         std::unique_ptr<QSignalSpy> opened;
         launch([&] {
