@@ -66,4 +66,17 @@ constexpr QPoint kRegisterButton{kWidth / 2, kRegisterPanelTop + 134 + 20 + 22};
 constexpr QPoint kRegisterEmptyPage{kWidth / 2, 450};
 inline const QColor kRegisterBackground{0xF1, 0xF2, 0xF3};
 
+// The gesture grid fills the window's width: 60-point points with equal gaps of (375 - 180) / 4, the
+// grid 60 below the middle while setting, 30 below it while verifying.
+constexpr int kGap = (kWidth - 3 * 60) / 4;
+constexpr QPoint gridPoint(int tag, int gridTop) {
+    return {kGap + (tag % 3) * (kGap + 60) + 30, gridTop + kGap + (tag / 3) * (kGap + 60) + 30};
+}
+constexpr int kSettingGridTop = kHeight / 2 + 60 - kWidth / 2;
+constexpr int kVerifyGridTop = kHeight / 2 + 30 - kWidth / 2;
+
+// "使用账户登录" at the foot of the verify screen, in its blue.
+inline const QColor kAccountLoginBlue{71, 146, 248};
+constexpr int kAccountLoginTop = kHeight - 40 - 15;
+
 } // namespace vexlo::test::points

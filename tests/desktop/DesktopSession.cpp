@@ -380,6 +380,16 @@ bool DesktopSession::near(const QColor& a, const QColor& b, int tolerance) {
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
+bool DesktopSession::showsAccountLoginLink(const QImage& image) {
+    for (int y = points::kAccountLoginTop; y < points::kAccountLoginTop + 15; ++y) {
+        for (int x = 100; x < 275; ++x) {
+            if (near(image.pixelColor(x, y), points::kAccountLoginBlue, 24))
+                return true;
+        }
+    }
+    return false;
+}
+
 bool DesktopSession::waitForColor(const QPoint& point, const QColor& color, int tolerance, int timeoutMs) {
     return waitForScreen(
         [&](const QImage& image) {

@@ -102,6 +102,8 @@ public:
     // From a signed-out app: the account tab, "手机动态码登录", and the phone typed into its field.
     bool openSmsLoginFromAccountTab(const QString& phone);
     static bool near(const QColor& a, const QColor& b, int tolerance = 8);
+    // The verify lock's "使用账户登录" link is on screen.
+    static bool showsAccountLoginLink(const QImage& image);
 
     // A header of a sandbox log entry, whatever case the client sent it in.
     static QString header(const QJsonObject& entry, const QString& name);

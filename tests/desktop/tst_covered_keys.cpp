@@ -56,28 +56,10 @@ constexpr QPoint kFeedbackLink{60, 430};
 constexpr QPoint kFeedbackText{points::kWidth / 2, points::kBar + 60};
 constexpr QPoint kFeedbackSubmit{points::kWidth / 2, points::kBar + 10 + 290 + 64 + 22};
 
-// The gesture grid fills the window's width: 60-point points with equal gaps of (375 - 180) / 4, the
-// grid 60 below the middle while setting, 30 below it while verifying.
-constexpr int kGap = (points::kWidth - 3 * 60) / 4;
-QPoint gridPoint(int tag, int gridTop) {
-    return {kGap + (tag % 3) * (kGap + 60) + 30, gridTop + kGap + (tag / 3) * (kGap + 60) + 30};
-}
-constexpr int kSettingGridTop = points::kHeight / 2 + 60 - points::kWidth / 2;
-constexpr int kVerifyGridTop = points::kHeight / 2 + 30 - points::kWidth / 2;
+using points::gridPoint;
+using points::kSettingGridTop;
+using points::kVerifyGridTop;
 const QList<int> kPattern{0, 1, 2, 5, 8};
-
-// "使用账户登录" at the foot of the verify screen, in its blue.
-const QColor kAccountLoginBlue{71, 146, 248};
-constexpr int kAccountLoginTop = points::kHeight - 40 - 15;
-bool showsAccountLoginLink(const QImage& image) {
-    for (int y = kAccountLoginTop; y < kAccountLoginTop + 15; ++y) {
-        for (int x = 100; x < 275; ++x) {
-            if (test::DesktopSession::near(image.pixelColor(x, y), kAccountLoginBlue, 24))
-                return true;
-        }
-    }
-    return false;
-}
 
 // The white setting screen: white to its edges, no tab bar.
 bool showsSettingScreen(const QImage& image) {
@@ -282,11 +264,13 @@ private slots:
         QVERIFY2(typeIntoForm(QStringLiteral("abc")), "the query field took no typing");
 
         away();
-        QVERIFY2(m_session.waitForScreen(showsAccountLoginLink, kWaitMs), "no lock after ten minutes away");
+        QVERIFY2(m_session.waitForScreen(test::DesktopSession::showsAccountLoginLink, kWaitMs),
+                 "no lock after ten minutes away");
         m_session.screenshot(QStringLiteral("desktop-covered-keys-lock.png"));
         typeStrayKeys(QPoint(points::kWidth / 2, 40));
         QVERIFY(draw(kVerifyGridTop));
-        QVERIFY2(m_session.waitForScreen([](const QImage& image) { return !showsAccountLoginLink(image); }, kWaitMs),
+        QVERIFY2(m_session.waitForScreen(
+                     [](const QImage& image) { return !test::DesktopSession::showsAccountLoginLink(image); }, kWaitMs),
                  "the pattern did not open the app");
         // The asset page loads afresh as it shows again.
         QVERIFY2(formShown(), "not back at the asset page");
@@ -304,10 +288,12 @@ private slots:
         QVERIFY(m_session.type(QStringLiteral("hello")));
 
         away();
-        QVERIFY2(m_session.waitForScreen(showsAccountLoginLink, kWaitMs), "no lock after ten minutes away");
+        QVERIFY2(m_session.waitForScreen(test::DesktopSession::showsAccountLoginLink, kWaitMs),
+                 "no lock after ten minutes away");
         typeStrayKeys(QPoint(points::kWidth / 2, 40));
         QVERIFY(draw(kVerifyGridTop));
-        QVERIFY2(m_session.waitForScreen([](const QImage& image) { return !showsAccountLoginLink(image); }, kWaitMs),
+        QVERIFY2(m_session.waitForScreen(
+                     [](const QImage& image) { return !test::DesktopSession::showsAccountLoginLink(image); }, kWaitMs),
                  "the pattern did not open the app");
         QVERIFY2(m_session.waitForColor(kFeedbackSubmit, kOrange, 24, kWaitMs), "not back at the feedback screen");
         m_session.screenshot(QStringLiteral("desktop-covered-keys-feedback.png"));

@@ -18,30 +18,11 @@ const QString kPhone = QStringLiteral("13912345671");
 const QString kPassword = QStringLiteral("right99");
 constexpr int kWaitMs = 20000;
 
-// The gesture grid fills the window's width: 60-point points with equal gaps of (375 - 180) / 4, the
-// grid 60 below the middle while setting, 30 below it while verifying.
-constexpr int kGap = (points::kWidth - 3 * 60) / 4;
-QPoint gridPoint(int tag, int gridTop) {
-    return {kGap + (tag % 3) * (kGap + 60) + 30, gridTop + kGap + (tag / 3) * (kGap + 60) + 30};
-}
-constexpr int kSettingGridTop = points::kHeight / 2 + 60 - points::kWidth / 2;
-constexpr int kVerifyGridTop = points::kHeight / 2 + 30 - points::kWidth / 2;
+using points::gridPoint;
+using points::kSettingGridTop;
+using points::kVerifyGridTop;
 // Along the top row, then down the right column.
 const QList<int> kPattern{0, 1, 2, 5, 8};
-
-// "使用账户登录" at the foot of the verify screen, in its blue.
-const QColor kAccountLoginBlue{71, 146, 248};
-constexpr int kAccountLoginTop = points::kHeight - 40 - 15;
-
-bool showsAccountLoginLink(const QImage& image) {
-    for (int y = kAccountLoginTop; y < kAccountLoginTop + 15; ++y) {
-        for (int x = 100; x < 275; ++x) {
-            if (test::DesktopSession::near(image.pixelColor(x, y), kAccountLoginBlue, 24))
-                return true;
-        }
-    }
-    return false;
-}
 
 } // namespace
 
@@ -130,13 +111,14 @@ private slots:
         // Quit (the keyring's bus and daemon end with the app), then start again through the same folder.
         m_session.stopApp();
         QVERIFY2(m_session.restartApp(), "the app did not start again");
-        QVERIFY2(m_session.waitForScreen(showsAccountLoginLink, kWaitMs),
+        QVERIFY2(m_session.waitForScreen(test::DesktopSession::showsAccountLoginLink, kWaitMs),
                  "no pattern asked after the restart: the sign-in was lost");
         m_session.screenshot(QStringLiteral("desktop-restart-pattern-asked.png"));
 
         // The pattern opens the app.
         QVERIFY(draw(kVerifyGridTop));
-        QVERIFY2(m_session.waitForScreen([](const QImage& image) { return !showsAccountLoginLink(image); }, kWaitMs),
+        QVERIFY2(m_session.waitForScreen(
+                     [](const QImage& image) { return !test::DesktopSession::showsAccountLoginLink(image); }, kWaitMs),
                  "the pattern did not open the app");
     }
 };
