@@ -14,10 +14,12 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <vector>
 
 namespace vexlo::test {
 
 bool setWmState(const std::string& display, unsigned long window, bool iconic);
+bool mapKeysyms(const std::string& display, const std::vector<unsigned>& codePoints);
 
 namespace {
 
@@ -313,6 +315,13 @@ bool DesktopSession::type(const QString& text) {
     return !xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QString::number(kTypeDelayMs),
                      QStringLiteral("--"), text})
                 .isNull();
+}
+
+bool DesktopSession::mapCharacters(const QString& text) {
+    std::vector<unsigned> points;
+    for (const char32_t point : text.toUcs4())
+        points.push_back(unsigned(point));
+    return mapKeysyms(m_display.toStdString(), points);
 }
 
 bool DesktopSession::key(const QString& names) {

@@ -101,6 +101,9 @@ public:
     bool signInFromAccountTab(const QString& phone, const QString& password);
     // From a signed-out app: the account tab, "手机动态码登录", and the phone typed into its field.
     bool openSmsLoginFromAccountTab(const QString& phone);
+    // Gives the characters of `text` keys of their own in the server's keymap, so that typing them later
+    // needs no change of the keymap at that moment (which an app may read too late). Call it well before.
+    bool mapCharacters(const QString& text);
     static bool near(const QColor& a, const QColor& b, int tolerance = 8);
     // The verify lock's "使用账户登录" link is on screen.
     static bool showsAccountLoginLink(const QImage& image);

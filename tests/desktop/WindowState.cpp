@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <string>
+#include <vector>
 
 namespace vexlo::test {
 
@@ -20,6 +21,43 @@ bool setWmState(const std::string& display, unsigned long window, bool iconic) {
     XSync(connection, False);
     XCloseDisplay(connection);
     return true;
+}
+
+// Binds each of `codePoints` (as Unicode keysyms) to a keycode of its own that held nothing, unless a
+// keycode gives it already. xdotool would otherwise rebind a spare keycode for every such character just
+// before pressing it, and an app still reading the previous keymap takes the press for another key.
+bool mapKeysyms(const std::string& display, const std::vector<unsigned>& codePoints) {
+    Display* connection = XOpenDisplay(display.c_str());
+    if (!connection)
+        return false;
+    int minCode = 0;
+    int maxCode = 0;
+    XDisplayKeycodes(connection, &minCode, &maxCode);
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(connection, KeyCode(minCode), maxCode - minCode + 1, &perCode);
+    bool done = map != nullptr;
+    int code = maxCode;
+    for (const unsigned point : codePoints) {
+        if (!done)
+            break;
+        const KeySym sym = 0x01000000 + point;
+        if (XKeysymToKeycode(connection, sym) != 0)
+            continue;
+        while (code >= minCode && map[(code - minCode) * perCode] != NoSymbol)
+            --code;
+        if (code < minCode) {
+            done = false;
+            break;
+        }
+        std::vector<KeySym> row(std::size_t(perCode), sym);
+        XChangeKeyboardMapping(connection, code, perCode, row.data(), 1);
+        map[(code - minCode) * perCode] = sym;
+    }
+    if (map)
+        XFree(map);
+    XSync(connection, False);
+    XCloseDisplay(connection);
+    return done;
 }
 
 } // namespace vexlo::test

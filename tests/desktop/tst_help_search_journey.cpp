@@ -47,6 +47,7 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY2(m_session.start(), "the desktop session did not start");
+        QVERIFY2(m_session.mapCharacters(QStringLiteral("手势")), "no free keys for the word");
         QVERIFY2(m_session.waitForMark(QStringLiteral("home_ready")), qPrintable(m_session.appOutput()));
     }
     void cleanupTestCase() { m_session.stop(); }
