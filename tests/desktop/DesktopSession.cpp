@@ -389,6 +389,22 @@ bool DesktopSession::near(const QColor& a, const QColor& b, int tolerance) {
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
+bool DesktopSession::drawPattern(const QList<int>& tags, int gridTop) {
+    if (tags.isEmpty() || !mouseDown(points::gridPoint(tags.first(), gridTop)))
+        return false;
+    for (int i = 1; i < tags.size(); ++i) {
+        const QPoint from = points::gridPoint(tags.at(i - 1), gridTop);
+        const QPoint to = points::gridPoint(tags.at(i), gridTop);
+        for (int step = 1; step <= 4; ++step) {
+            if (!moveTo(from + (to - from) * step / 4)) {
+                mouseUp();
+                return false;
+            }
+        }
+    }
+    return mouseUp();
+}
+
 bool DesktopSession::showsAccountLoginLink(const QImage& image) {
     for (int y = points::kAccountLoginTop; y < points::kAccountLoginTop + 15; ++y) {
         for (int x = 100; x < 275; ++x) {

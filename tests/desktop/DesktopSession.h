@@ -105,6 +105,9 @@ public:
     // needs no change of the keymap at that moment (which an app may read too late). Call it well before.
     bool mapCharacters(const QString& text);
     static bool near(const QColor& a, const QColor& b, int tolerance = 8);
+    // Draws a gesture pattern (point tags 0-8) on the grid whose top is `gridTop`, in small moves as a
+    // finger does; the button is released also when a move fails.
+    bool drawPattern(const QList<int>& tags, int gridTop);
     // The verify lock's "使用账户登录" link is on screen.
     static bool showsAccountLoginLink(const QImage& image);
 

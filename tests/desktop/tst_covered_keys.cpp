@@ -137,21 +137,7 @@ private:
         return false;
     }
 
-    bool draw(int gridTop) {
-        if (!m_session.mouseDown(gridPoint(kPattern.first(), gridTop)))
-            return false;
-        for (int i = 1; i < kPattern.size(); ++i) {
-            const QPoint from = gridPoint(kPattern.at(i - 1), gridTop);
-            const QPoint to = gridPoint(kPattern.at(i), gridTop);
-            for (int step = 1; step <= 4; ++step) {
-                if (!m_session.moveTo(from + (to - from) * step / 4)) {
-                    m_session.mouseUp();
-                    return false;
-                }
-            }
-        }
-        return m_session.mouseUp();
-    }
+    bool draw(int gridTop) { return m_session.drawPattern(kPattern, gridTop); }
 
     // The form's own button, pressed by the user back at the page: one request, whose `field` is
     // `value` (any value of the page's own, when none is given), never the stray keys.

@@ -9,6 +9,7 @@
 #include "DesktopSession.h"
 
 #include "platform/core/SecureStore.h"
+#include "support/PrivateKeyring.h"
 #include "support/TestSupport.h"
 
 #include <QDBusConnection>
@@ -32,7 +33,6 @@ namespace {
 
 const QString kPassword = QStringLiteral("right99");
 const QString kTicketKey = QStringLiteral("ppu");
-const QByteArray kKeyringPassword = "vexlo-test";
 constexpr int kWaitMs = 20000;
 const QString kWaiting = QStringLiteral("quitting once the keyring has answered");
 
@@ -41,8 +41,7 @@ const QString kWaiting = QStringLiteral("quitting once the keyring has answered"
 class TestQuitSignalJourney : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
-    QProcess m_bus;
-    QProcess m_keyring;
+    test::PrivateKeyring m_keyring;
     QProcess m_monitor;
     QString m_traffic;
     bool m_keyringStopped = false;
@@ -50,7 +49,7 @@ class TestQuitSignalJourney : public QObject {
 
     // The keyring takes no more calls (they wait on the bus) until it goes on.
     bool holdKeyring(bool hold) {
-        if (::kill(pid_t(m_keyring.processId()), hold ? SIGSTOP : SIGCONT) != 0)
+        if (::kill(pid_t(m_keyring.keyringPid()), hold ? SIGSTOP : SIGCONT) != 0)
             return false;
         m_keyringStopped = hold;
         return true;
@@ -130,31 +129,12 @@ private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
         // A session bus and a keyring of our own, for this process and the app alike.
-        m_bus.start(QStringLiteral("dbus-daemon"),
-                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        QVERIFY(m_bus.waitForReadyRead(10000));
-        const QByteArray address = m_bus.readLine().trimmed();
+        const QByteArray address = m_keyring.startBus();
         QVERIFY(!address.isEmpty());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
         QVERIFY(QDBusConnection::sessionBus().isConnected());
         m_monitor.start(QStringLiteral("dbus-monitor"), {QStringLiteral("--address"), QString::fromUtf8(address)});
         QVERIFY(m_monitor.waitForStarted());
-
-        QDir(m_dir.path()).mkpath(QStringLiteral("data"));
-        QDir(m_dir.path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(m_dir.filePath(QStringLiteral("run")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("run")));
-        m_keyring.setProcessEnvironment(env);
-        m_keyring.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_keyring.start(
-            QStringLiteral("gnome-keyring-daemon"),
-            {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
-        QVERIFY(m_keyring.waitForStarted());
-        m_keyring.write(kKeyringPassword);
-        m_keyring.closeWriteChannel();
+        QVERIFY(m_keyring.startKeyring(m_dir.path()));
         QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus()
                                      .interface()
                                      ->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"))
@@ -169,10 +149,9 @@ private slots:
         if (m_keyringStopped)
             holdKeyring(false);
         m_session.stop();
-        for (QProcess* process : {&m_monitor, &m_keyring, &m_bus}) {
-            process->terminate();
-            process->waitForFinished();
-        }
+        m_monitor.terminate();
+        m_monitor.waitForFinished();
+        m_keyring.stop();
     }
 
     void cleanup() {

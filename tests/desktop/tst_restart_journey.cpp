@@ -32,21 +32,7 @@ private:
     QTemporaryDir m_keyringHome;
     test::DesktopSession m_session;
 
-    bool draw(int gridTop) {
-        if (!m_session.mouseDown(gridPoint(kPattern.first(), gridTop)))
-            return false;
-        for (int i = 1; i < kPattern.size(); ++i) {
-            const QPoint from = gridPoint(kPattern.at(i - 1), gridTop);
-            const QPoint to = gridPoint(kPattern.at(i), gridTop);
-            for (int step = 1; step <= 4; ++step) {
-                if (!m_session.moveTo(from + (to - from) * step / 4)) {
-                    m_session.mouseUp();
-                    return false;
-                }
-            }
-        }
-        return m_session.mouseUp();
-    }
+    bool draw(int gridTop) { return m_session.drawPattern(kPattern, gridTop); }
 
     // The white setting screen (white to its edges, no tab bar) with the grid's points drawn.
     bool showsSettingGrid(const QImage& image) {

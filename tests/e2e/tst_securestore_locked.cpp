@@ -13,6 +13,7 @@
 #include "security/VXLockViewController.h"
 #include "shell/AppDelegate.h"
 #include "shell/TKTabBarController.h"
+#include "support/PrivateKeyring.h"
 #include "support/SandboxProcess.h"
 #include "support/TestSupport.h"
 #include "support/WebPage.h"
@@ -40,7 +41,6 @@ namespace {
 const QString kPhone = QStringLiteral("13912340088");
 const QString kPassword = QStringLiteral("right123");
 const QString kPattern = QStringLiteral("01258");
-const QByteArray kKeyringPassword = "vexlo-test";
 constexpr int kWaitMs = test::kPageLoadMs;
 
 const QString kSecrets = QStringLiteral("org.freedesktop.secrets");
@@ -76,8 +76,7 @@ Q_DECLARE_METATYPE(Secret)
 class TestSecureStoreLocked : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
-    QProcess m_bus;
-    QProcess m_keyring;
+    test::PrivateKeyring m_keyring;
     test::SandboxProcess m_sandbox;
     std::unique_ptr<AppDelegate> m_app;
     QString m_ticket;
@@ -122,7 +121,7 @@ class TestSecureStoreLocked : public QObject {
 
     // The keyring's own master-password call.
     void unlock(const QString& collection) {
-        const Secret master{openPlainSession(), {}, kKeyringPassword, QStringLiteral("text/plain")};
+        const Secret master{openPlainSession(), {}, test::PrivateKeyring::kPassword, QStringLiteral("text/plain")};
         const QDBusMessage unlocked =
             secrets(kSecretsPath, QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
                     QStringLiteral("UnlockWithMasterPassword"),
@@ -153,30 +152,9 @@ private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
         // A session bus of our own before anything in this process uses one.
-        m_bus.start(QStringLiteral("dbus-daemon"),
-                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        QVERIFY(m_bus.waitForReadyRead(10000));
-        const QByteArray address = m_bus.readLine().trimmed();
-        QVERIFY(!address.isEmpty());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        QVERIFY(!m_keyring.startBus().isEmpty());
         QVERIFY(bus().isConnected());
-
-        QDir(m_dir.path()).mkpath(QStringLiteral("data"));
-        QDir(m_dir.path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(m_dir.filePath(QStringLiteral("run")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("run")));
-        m_keyring.setProcessEnvironment(env);
-        m_keyring.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_keyring.start(
-            QStringLiteral("gnome-keyring-daemon"),
-            {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
-        QVERIFY(m_keyring.waitForStarted());
-        m_keyring.write(kKeyringPassword);
-        m_keyring.closeWriteChannel();
+        QVERIFY(m_keyring.startKeyring(m_dir.path()));
         QTRY_VERIFY_WITH_TIMEOUT(bus().interface()->isServiceRegistered(kSecrets).value(), kWaitMs);
         qDBusRegisterMetaType<Secret>();
         qDBusRegisterMetaType<QMap<QString, QString>>();
@@ -207,10 +185,7 @@ private slots:
             lock->dismissViewController();
         m_app.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (QProcess* process : {&m_keyring, &m_bus}) {
-            process->terminate();
-            process->waitForFinished();
-        }
+        m_keyring.stop();
     }
 
     void lockedCollectionIsNotEmpty() {
@@ -236,8 +211,10 @@ private slots:
         const QDBusMessage opened = secrets(kSecretsPath, kServiceInterface, QStringLiteral("OpenSession"),
                                             {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
         QCOMPARE(opened.type(), QDBusMessage::ReplyMessage);
-        const Secret master{
-            opened.arguments().value(1).value<QDBusObjectPath>(), {}, kKeyringPassword, QStringLiteral("text/plain")};
+        const Secret master{opened.arguments().value(1).value<QDBusObjectPath>(),
+                            {},
+                            test::PrivateKeyring::kPassword,
+                            QStringLiteral("text/plain")};
         const QDBusMessage unlocked =
             secrets(kSecretsPath, QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
                     QStringLiteral("UnlockWithMasterPassword"),
@@ -258,7 +235,7 @@ private slots:
     void recordInAnotherLockedCollection() {
         QVERIFY(!collectionLocked());
         const QString first = m_collection;
-        const Secret master{openPlainSession(), {}, kKeyringPassword, QStringLiteral("text/plain")};
+        const Secret master{openPlainSession(), {}, test::PrivateKeyring::kPassword, QStringLiteral("text/plain")};
         const QDBusMessage created =
             secrets(kSecretsPath, QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
                     QStringLiteral("CreateWithMasterPassword"),
