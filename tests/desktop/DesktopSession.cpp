@@ -6,6 +6,7 @@
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -94,8 +95,14 @@ void DesktopSession::stopApp() {
             m_app->waitForFinished(2000);
         }
     }
-    if (m_app)
+    if (m_app) {
         readAppOutput();
+        // Beside the pictures, for a person to read what the app said during a journey.
+        const QString dir = qEnvironmentVariable("VEXLO_SCREENSHOT_DIR");
+        QFile log(QDir(dir).filePath(QCoreApplication::applicationName() + QStringLiteral("-app.log")));
+        if (!dir.isEmpty() && QDir().mkpath(dir) && log.open(QIODevice::Append))
+            log.write(m_output.toUtf8());
+    }
     m_app.reset();
 }
 

@@ -88,6 +88,7 @@ private slots:
         // A tap on the page outside the fields ends editing: keys typed then reach no field.
         QVERIFY(m_session.click(points::kLoginEmptyPage));
         QVERIFY(m_session.type(QStringLiteral("zz")));
+        m_session.screenshot(QStringLiteral("desktop-login-refilled.png"));
         QVERIFY(m_session.click(points::kLoginButton));
         QTRY_VERIFY_WITH_TIMEOUT(logins() == 2, kWaitMs);
         QCOMPARE(lastLogin().value("username").toString(), kPhone);

@@ -112,6 +112,7 @@ class TestQuitSignalJourney : public QObject {
         return true;
     }
 
+    int checks() { return int(m_session.sandbox().requestsTo(QStringLiteral("/api/login/checkLogin")).size()); }
     QString checkedTicket() {
         const QJsonArray checks = m_session.sandbox().requestsTo(QStringLiteral("/api/login/checkLogin"));
         return checks.isEmpty() ? QString()
@@ -188,9 +189,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_session.keyringValue(kTicketKey).isEmpty(), kWaitMs);
 
         QVERIFY(holdKeyring(true));
+        // The sandbox keeps the checks of earlier rows.
+        const int checksBefore = checks();
         QVERIFY(m_session.click(points::kLoginButton));
         // The ticket's write has left for the keyring before the check that carries it.
-        QTRY_VERIFY_WITH_TIMEOUT(!checkedTicket().isEmpty(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(checks() > checksBefore && !checkedTicket().isEmpty(), kWaitMs);
         const QString ticket = checkedTicket();
 
         QVERIFY(m_session.signalApp(number));

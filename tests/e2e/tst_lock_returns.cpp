@@ -23,6 +23,7 @@
 #include "shell/TKTabBarController.h"
 #include "support/DbusMock.h"
 #include "support/FakeFprintd.h"
+#include "support/PrivateKeyring.h"
 #include "support/SandboxProcess.h"
 #include "support/TestSupport.h"
 #include "support/WebPage.h"
@@ -36,6 +37,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <unistd.h>
@@ -100,6 +102,8 @@ bool call(const QDBusConnection& bus, const QString& service, const QString& pat
 class TestLockReturns : public QObject {
     Q_OBJECT
     platform::ManualClock m_clock;
+    QTemporaryDir m_keyringDir;
+    test::PrivateKeyring m_keyring;
     test::SandboxProcess m_sandbox;
     std::unique_ptr<test::PrivateBus> m_systemBus;
     std::unique_ptr<test::FakeFprintd> m_fprintd;
@@ -257,7 +261,19 @@ private slots:
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_systemBus->address().toUtf8());
         qputenv(platform::Biometrics::kBusOverrideVariable, m_systemBus->address().toUtf8());
         qputenv("XDG_SESSION_ID", kSessionId.toUtf8());
+        // The screen saver played here goes on a session bus of this test's own, with a keyring of
+        // its own: apps of other tests on the run's bus would take it for their desktop's. Both
+        // addresses are in place before the first use of a bus: Qt reads them together then.
+        QVERIFY(m_keyringDir.isValid());
+        QVERIFY(!m_keyring.startBus().isEmpty());
         QVERIFY(system().isConnected());
+        QVERIFY(QDBusConnection::sessionBus().isConnected());
+        QVERIFY(m_keyring.startKeyring(m_keyringDir.path()));
+        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus()
+                                     .interface()
+                                     ->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"))
+                                     .value(),
+                                 kWaitMs);
 
         QVERIFY(test::dbusmock::start(m_logind, {QStringLiteral("--template"), QStringLiteral("logind")}, system(),
                                       kLogind));

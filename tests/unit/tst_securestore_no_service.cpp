@@ -2,14 +2,19 @@
 // environment names, nobody listening there, or no address at all. QtKeychain and libsecret say so
 // in their own words; the store takes each for a missing service at once: the
 // key is Unknown after one attempt, never after the pauses of a read tried again.
+//
+// Each case reads in a process of its own started with that environment, as the app is: GLib keeps
+// a failed session bus connection for a while, so a second address in one process may be answered
+// with the first one's error.
 #include "platform/core/SecureStore.h"
 #include "support/TestSupport.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -19,14 +24,31 @@ using vexlo::platform::SecureStore;
 
 namespace {
 
+const char kChildArgument[] = "--child-read";
+
 QStringList g_warnings;
-QtMessageHandler g_previous = nullptr;
 
 void keepWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtWarningMsg && QByteArray(context.category) == "vexlo.store")
         g_warnings.append(message);
-    if (g_previous)
-        g_previous(type, context, message);
+}
+
+// One read with the keychain backend; prints the key's state, then each warning of the store.
+int childMain(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(keepWarnings);
+    SecureStore::useKeychainBackend();
+    // A read tried again would come long after the parent's wait.
+    SecureStore::setRetryPauseMs(120'000);
+    const QString key = QString::fromLocal8Bit(argv[2]);
+    SecureStore::preload({key}, [key] {
+        std::printf("%s\n", SecureStore::stateName(SecureStore::state(key)));
+        for (const QString& warning : g_warnings)
+            std::printf("%s\n", warning.toUtf8().constData());
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    });
+    return app.exec();
 }
 
 } // namespace
@@ -36,14 +58,7 @@ class TestSecureStoreNoService : public QObject {
     QTemporaryDir m_dir;
 
 private slots:
-    void initTestCase() {
-        QVERIFY(m_dir.isValid());
-        SecureStore::useKeychainBackend();
-        // A read tried again would come long after the wait below.
-        SecureStore::setRetryPauseMs(120'000);
-        g_previous = qInstallMessageHandler(keepWarnings);
-    }
-    void cleanupTestCase() { qInstallMessageHandler(g_previous); }
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
 
     void answeredAtOnce_data() {
         QTest::addColumn<QString>("bus");  // what DBUS_SESSION_BUS_ADDRESS names
@@ -58,9 +73,10 @@ private slots:
     void answeredAtOnce() {
         QFETCH(QString, bus);
         QFETCH(QString, said);
-        QString address;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (bus == u"none") {
-            address = QStringLiteral("unix:path=") + m_dir.filePath(QStringLiteral("no-bus"));
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + m_dir.filePath(QStringLiteral("no-bus")));
         } else if (bus == u"stale") {
             // A socket file nobody listens on, as a bus that died leaves it.
             const QByteArray path = m_dir.filePath(QStringLiteral("stale-bus")).toLocal8Bit();
@@ -73,28 +89,37 @@ private slots:
             const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&name), sizeof(name)) == 0;
             ::close(fd);
             QVERIFY(bound);
-            address = QStringLiteral("unix:path=") + QString::fromLocal8Bit(path);
-        }
-        if (address.isEmpty()) {
-            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-            qunsetenv("DISPLAY");
-            qputenv("XDG_RUNTIME_DIR", m_dir.path().toLocal8Bit());
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + QString::fromLocal8Bit(path));
         } else {
-            qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+            env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+            env.remove(QStringLiteral("DISPLAY"));
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
         }
 
-        g_warnings.clear();
-        SecureStore::forgetLoaded();
+        QProcess child;
+        child.setProcessEnvironment(env);
         const QString key = QStringLiteral("probe-") + QString::fromLatin1(QTest::currentDataTag());
-        bool loaded = false;
-        SecureStore::preload({key}, [&loaded] { loaded = true; });
-        QVERIFY(vexlo::test::waitUntil([&loaded] { return loaded; }, 30'000));
-        QCOMPARE(SecureStore::state(key), SecureStore::State::Unknown);
-        QCOMPARE(g_warnings.size(), 1);
-        QVERIFY2(g_warnings.first().contains(QLatin1String("unavailable")), qPrintable(g_warnings.first()));
-        QVERIFY2(g_warnings.first().contains(said), qPrintable(g_warnings.first()));
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildArgument), key});
+        QVERIFY(child.waitForFinished(30'000));
+        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 child.readAllStandardError().constData());
+        QCOMPARE(lines.value(0), QString::fromLatin1(SecureStore::stateName(SecureStore::State::Unknown)));
+        QCOMPARE(lines.size(), 2); // the state, then the one warning of one attempt
+        QVERIFY2(lines.at(1).contains(QLatin1String("unavailable")), qPrintable(lines.at(1)));
+        QVERIFY2(lines.at(1).contains(said), qPrintable(lines.at(1)));
     }
 };
 
-VEXLO_TEST_CORE_MAIN(TestSecureStoreNoService)
+int main(int argc, char** argv) {
+    if (argc > 2 && std::strcmp(argv[1], kChildArgument) == 0)
+        return childMain(argc, argv);
+    vexlo::test::isolateEnvironment();
+    QCoreApplication app(argc, argv);
+    TestSecureStoreNoService tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
 #include "tst_securestore_no_service.moc"
