@@ -139,6 +139,10 @@ int main(int argc, char** argv) {
         arguments << QString::fromLocal8Bit(argv[i]);
     parser.parse(arguments);
     const QString link = parser.positionalArguments().value(0);
+    // Finer marks, for reading where a launch's time goes: the process's own start (libraries
+    // loaded), the application object made, and the delegate's launch work.
+    if (parser.isSet(marks))
+        mark("main");
 
     // One-shot runs (pictures, benchmarks) neither serve nor hand over.
     const bool oneShot = parser.isSet(screenshot) || parser.isSet(quitWhenReady);
@@ -168,6 +172,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("vexlo"));
     parser.process(app);
     const bool printMarks = parser.isSet(marks);
+    if (printMarks)
+        mark("application");
     platform::WebView::setEngineStartsAtOnce(parser.isSet(engineAtTap));
     const bool opensPage = parser.isSet(openUrl);
     const int startTab = opensPage ? 0 : tabIndex(parser.value(tab));
@@ -287,8 +293,11 @@ int main(int argc, char** argv) {
         channel->listen();
     }
 
+    if (printMarks)
+        mark("launching");
     delegate->didFinishLaunchingWithOptions(launchOptions);
     if (printMarks) {
+        mark("launched");
         // Journeys on a real display see when the app took itself for away and back; after the
         // delegate's own handling (the time stamp, any relock).
         platform::Lifecycle::observe(platform::Lifecycle::Event::DidEnterBackground, &app, [] { mark("background"); });
