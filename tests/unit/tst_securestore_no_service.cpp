@@ -1,7 +1,8 @@
 // The keychain backend where no Secret Service can be asked: no session bus at the address the
 // environment names, nobody listening there, or no address at all. QtKeychain and libsecret say so
 // in their own words; the store takes each for a missing service at once: the
-// key is Unknown after one attempt, never after the pauses of a read tried again.
+// key is Unknown after one attempt, never after the pauses of a read tried again. A bus that takes
+// the connection and then never answers leaves the key Unknown once the time limit has passed.
 //
 // Each case reads in a process of its own started with that environment, as the app is: GLib keeps
 // a failed session bus connection for a while, so a second address in one process may be answered
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -38,8 +40,12 @@ int childMain(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(keepWarnings);
     SecureStore::useKeychainBackend();
-    // A read tried again would come long after the parent's wait.
+    // A read tried again would come long after the parent's wait, unless the case asks for a limit.
     SecureStore::setRetryPauseMs(120'000);
+    if (argc > 3) {
+        SecureStore::setTimeoutMs(QByteArray(argv[3]).toInt());
+        SecureStore::setRetryPauseMs(0);
+    }
     const QString key = QString::fromLocal8Bit(argv[2]);
     SecureStore::preload({key}, [key] {
         std::printf("%s\n", SecureStore::stateName(SecureStore::state(key)));
@@ -70,6 +76,32 @@ private slots:
         QTest::newRow("no address, no display") << "unset"
                                                 << "autolaunch";
     }
+    void answeredWhenTheBusNeverAnswers() {
+        // A bus daemon that has taken the connection and stopped: the handshake never ends.
+        QProcess bus;
+        bus.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        QVERIFY(bus.waitForReadyRead(10'000));
+        const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+        QVERIFY(!address.isEmpty());
+        QVERIFY(::kill(pid_t(bus.processId()), SIGSTOP) == 0);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(kChildArgument), QStringLiteral("probe-stopped-bus"), QStringLiteral("1000")});
+        const bool finished = child.waitForFinished(30'000);
+        ::kill(pid_t(bus.processId()), SIGCONT);
+        bus.terminate();
+        bus.waitForFinished(5000);
+        QVERIFY2(finished, "the read was never answered");
+        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(lines.value(0), QString::fromLatin1(SecureStore::stateName(SecureStore::State::Unknown)));
+        QVERIFY2(lines.join(u'\n').contains(QLatin1String("timed out")), qPrintable(lines.join(u'\n')));
+    }
+
     void answeredAtOnce() {
         QFETCH(QString, bus);
         QFETCH(QString, said);

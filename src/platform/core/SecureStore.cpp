@@ -13,6 +13,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QLibrary>
 #include <QLoggingCategory>
@@ -21,13 +22,13 @@
 #include <QPointer>
 #include <QSet>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace vexlo::platform {
@@ -211,7 +212,7 @@ void askDefaultCollection(const Result& notFound, std::function<void(const Resul
         QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/aliases/default"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     call << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, g_timeoutMs.load()), QCoreApplication::instance());
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, g_timeoutMs.load()));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [notFound, answer = std::move(answer)](QDBusPendingCallWatcher* done) {
                          done->deleteLater();
@@ -256,7 +257,7 @@ void confirmNotFound(const QString& key, const Result& notFound, std::function<v
         QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
         QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
     call << QVariant::fromValue(attributes);
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, g_timeoutMs.load()), QCoreApplication::instance());
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, g_timeoutMs.load()));
     QObject::connect(
         watcher, &QDBusPendingCallWatcher::finished, watcher,
         [notFound, answer = std::move(answer)](QDBusPendingCallWatcher* done) {
@@ -295,11 +296,118 @@ void confirmNotFound(const QString& key, const Result& notFound, std::function<v
         --it->times;
         result = {it->status, {}, it->error.isEmpty() ? QStringLiteral("refused by the test") : it->error};
     }
-    QTimer::singleShot(0, QCoreApplication::instance(), [answer, result] { answer(result); });
+    answer(result);
     return true;
 }
 
+void postToMain(std::function<void()> work);
+
+// The keyring's conversation (QtKeychain, libsecret and the bus calls around them) runs on a thread of
+// its own with its own event loop. libsecret moves one step each time its thread's loop turns: on the
+// main thread every step waited for the launch's window work and first frame, and the home for them.
+// Callers still hear every answer on the main thread.
+struct KeyringThread {
+    QMutex mutex;
+    QThread* thread = nullptr;
+    QObject* context = nullptr; // lives in `thread`: what work is queued to
+    bool ended = false;
+};
+
+KeyringThread& keyringThread() {
+    static KeyringThread k;
+    return k;
+}
+
+// GIO ends the process (SIGTERM) when the session bus goes away, as soon as the loop of the thread that
+// connected sees it, and the keyring thread's loop always runs. Without its bus the store answers
+// "unavailable" instead, and the app runs on.
+void keepRunningWithoutTheBus() {
+    QLibrary gio(QStringLiteral("gio-2.0"), 0);
+    using GetBus = void* (*)(int, void*, void**);
+    using SetExitOnClose = void (*)(void*, int);
+    using FreeError = void (*)(void*);
+    const auto getBus = reinterpret_cast<GetBus>(gio.resolve("g_bus_get_sync"));
+    const auto setExitOnClose = reinterpret_cast<SetExitOnClose>(gio.resolve("g_dbus_connection_set_exit_on_close"));
+    const auto freeError = reinterpret_cast<FreeError>(gio.resolve("g_error_free"));
+    if (!getBus || !setExitOnClose || !freeError)
+        return;
+    void* error = nullptr;
+    constexpr int kSessionBus = 2; // G_BUS_TYPE_SESSION
+    // The reference is kept for the run: the shared connection lives only while someone holds it,
+    // and libsecret must find this one, not make a new one that would end the process again.
+    if (void* bus = getBus(kSessionBus, nullptr, &error))
+        setExitOnClose(bus, 0);
+    if (error)
+        freeError(error);
+}
+
+// At the application object's end: the thread's loop stops and the thread is joined. Keyring work
+// asked for after that is dropped, as the application's own queued work is.
+void endKeyringThread() {
+    KeyringThread& k = keyringThread();
+    QThread* thread = nullptr;
+    {
+        QMutexLocker lock(&k.mutex);
+        k.ended = true;
+        thread = std::exchange(k.thread, nullptr);
+        k.context = nullptr;
+    }
+    if (!thread)
+        return;
+    thread->quit();
+    // Its loop answers a quit at once; a thread held in a call of a library is left to the exit.
+    if (thread->wait(QDeadlineTimer(5000))) {
+        delete thread;
+        return;
+    }
+    qCWarning(lcSecure) << "the keyring's thread is held in a call; it ends with the process";
+    QMutexLocker lock(&k.mutex);
+    k.thread = thread;
+}
+
+void onKeyringThread(std::function<void()> work) {
+    KeyringThread& k = keyringThread();
+    QMutexLocker lock(&k.mutex);
+    if (k.ended || !QCoreApplication::instance())
+        return;
+    if (!k.thread) {
+        k.thread = new QThread;
+        k.thread->setObjectName(QStringLiteral("vexlo-keyring"));
+        k.context = new QObject;
+        k.context->moveToThread(k.thread);
+        QObject::connect(k.thread, &QThread::finished, k.context, &QObject::deleteLater);
+        k.thread->start();
+        qAddPostRoutine(endKeyringThread);
+        QMetaObject::invokeMethod(k.context, keepRunningWithoutTheBus, Qt::QueuedConnection);
+    }
+    QMetaObject::invokeMethod(k.context, std::move(work), Qt::QueuedConnection);
+}
+
+void runKeychainHere(Op op, const QString& key, const QString& value, std::function<void(const Result&)> answer);
+
+// Main thread; so is `answer`. Whichever comes first, the keyring's answer or the time limit,
+// answers and the other is ignored: the limit is kept here, so that it holds even while the keyring
+// thread is held in a call that does not return.
 void runKeychain(Op op, const QString& key, const QString& value, std::function<void(const Result&)> answer) {
+    auto answered = std::make_shared<bool>(false);
+    auto once = [answered, answer = std::move(answer)](const Result& result) {
+        if (*answered)
+            return;
+        *answered = true;
+        answer(result);
+    };
+    QTimer::singleShot(g_timeoutMs.load(), QCoreApplication::instance(), [once, answered, key] {
+        if (*answered)
+            return;
+        qCWarning(lcSecure) << "secure store did not answer in time, key" << printableKey(key);
+        once({Status::Failed, {}, kTimedOut});
+    });
+    auto onMain = [once](const Result& result) { postToMain([once, result] { once(result); }); };
+    onKeyringThread([op, key, value, onMain] { runKeychainHere(op, key, value, onMain); });
+}
+
+// On the keyring thread.
+void runKeychainHere(Op op, const QString& key, const QString& value, std::function<void(const Result&)> answer) {
     if constexpr (settings::kAllowSandboxOverrides) {
         QHash<QString, Fault> Faults::*table = op == Op::Read    ? &Faults::reads
                                                : op == Op::Write ? &Faults::writes
@@ -328,21 +436,7 @@ void runKeychain(Op op, const QString& key, const QString& value, std::function<
     job->setAutoDelete(true);
     job->setKey(key);
 
-    // Whichever comes first, the job's answer or the time limit, answers; the other is ignored.
-    auto answered = std::make_shared<bool>(false);
-    auto* timeout = new QTimer(job);
-    timeout->setSingleShot(true);
-    QObject::connect(timeout, &QTimer::timeout, job, [answered, answer, key] {
-        if (*answered)
-            return;
-        *answered = true;
-        qCWarning(lcSecure) << "secure store did not answer in time, key" << printableKey(key);
-        answer({Status::Failed, {}, kTimedOut});
-    });
-    QObject::connect(job, &QKeychain::Job::finished, [answered, answer, op, key](QKeychain::Job* finished) {
-        if (*answered)
-            return;
-        *answered = true;
+    QObject::connect(job, &QKeychain::Job::finished, [answer, op, key](QKeychain::Job* finished) {
         Result result;
         result.status = refine(statusFor(finished->error()), finished->errorString());
         if (op == Op::Remove && result.status == Status::NotFound)
@@ -357,17 +451,7 @@ void runKeychain(Op op, const QString& key, const QString& value, std::function<
         }
         answer(result);
     });
-    timeout->start(g_timeoutMs.load());
     job->start();
-}
-
-// QtKeychain loads libsecret (and GLib's GIO with it) as its first job starts, on the main thread
-// and with the launch waiting for that answer. Loaded here on a worker while the window is built,
-// that job finds it loaded. The library stays for the run, as QtKeychain leaves it.
-void loadKeyringLibraryBeside() {
-    static std::once_flag once;
-    std::call_once(
-        once, [] { QThreadPool::globalInstance()->start([] { QLibrary(QStringLiteral("secret-1"), 0).load(); }); });
 }
 
 void onMainThread(std::function<void()> work) {
@@ -593,8 +677,6 @@ void SecureStore::preload(const QStringList& keys, std::function<void()> done, c
         });
         return;
     }
-    if (!g_useMemory.load())
-        loadKeyringLibraryBeside();
     onMainThread([reads] {
         for (const auto& [key, generation] : reads) {
             startJob(Op::Read, key, {},
