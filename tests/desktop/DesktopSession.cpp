@@ -98,10 +98,7 @@ void DesktopSession::stopApp() {
     if (m_app) {
         readAppOutput();
         // Beside the pictures, for a person to read what the app said during a journey.
-        const QString dir = qEnvironmentVariable("VEXLO_SCREENSHOT_DIR");
-        QFile log(QDir(dir).filePath(QCoreApplication::applicationName() + QStringLiteral("-app.log")));
-        if (!dir.isEmpty() && QDir().mkpath(dir) && log.open(QIODevice::Append))
-            log.write(m_output.toUtf8());
+        appendBesideScreenshots(m_output.toUtf8(), QCoreApplication::applicationName() + QStringLiteral("-app.log"));
     }
     m_app.reset();
 }

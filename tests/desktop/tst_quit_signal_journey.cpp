@@ -135,12 +135,7 @@ private slots:
         QVERIFY(QDBusConnection::sessionBus().isConnected());
         m_monitor.start(QStringLiteral("dbus-monitor"), {QStringLiteral("--address"), QString::fromUtf8(address)});
         QVERIFY(m_monitor.waitForStarted());
-        QVERIFY(m_keyring.startKeyring(m_dir.path()));
-        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus()
-                                     .interface()
-                                     ->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"))
-                                     .value(),
-                                 kWaitMs);
+        QVERIFY(m_keyring.startKeyring(m_dir.path(), kWaitMs));
         platform::SecureStore::useKeychainBackend();
 
         QVERIFY2(m_session.start(), "the desktop session did not start");

@@ -268,12 +268,7 @@ private slots:
         QVERIFY(!m_keyring.startBus().isEmpty());
         QVERIFY(system().isConnected());
         QVERIFY(QDBusConnection::sessionBus().isConnected());
-        QVERIFY(m_keyring.startKeyring(m_keyringDir.path()));
-        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus()
-                                     .interface()
-                                     ->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"))
-                                     .value(),
-                                 kWaitMs);
+        QVERIFY(m_keyring.startKeyring(m_keyringDir.path(), kWaitMs));
 
         QVERIFY(test::dbusmock::start(m_logind, {QStringLiteral("--template"), QStringLiteral("logind")}, system(),
                                       kLogind));

@@ -154,8 +154,7 @@ private slots:
         // A session bus of our own before anything in this process uses one.
         QVERIFY(!m_keyring.startBus().isEmpty());
         QVERIFY(bus().isConnected());
-        QVERIFY(m_keyring.startKeyring(m_dir.path()));
-        QTRY_VERIFY_WITH_TIMEOUT(bus().interface()->isServiceRegistered(kSecrets).value(), kWaitMs);
+        QVERIFY(m_keyring.startKeyring(m_dir.path(), kWaitMs));
         qDBusRegisterMetaType<Secret>();
         qDBusRegisterMetaType<QMap<QString, QString>>();
 

@@ -24,6 +24,10 @@ PrivateBus::PrivateBus() : m_daemon(std::make_unique<QProcess>()) {
     m_address = QString::fromUtf8(m_daemon->readLine()).trimmed();
 }
 
+qint64 PrivateBus::pid() const {
+    return m_daemon->processId();
+}
+
 PrivateBus::~PrivateBus() {
     QDBusConnection::disconnectFromBus(QStringLiteral("vexlo-biometrics-bus"));
     m_daemon->kill();

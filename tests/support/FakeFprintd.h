@@ -18,6 +18,7 @@ public:
     ~PrivateBus();
     // Empty when the daemon could not start.
     QString address() const { return m_address; }
+    qint64 pid() const;
 
 private:
     std::unique_ptr<QProcess> m_daemon;

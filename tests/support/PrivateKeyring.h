@@ -3,7 +3,11 @@
 // A session bus and an unlocked gnome-keyring of a test's own, started by the test process itself (not
 // through scripts/with-keyring) so that it can hold the keyring (SIGSTOP) or lock its collection.
 
+#include "support/TestSupport.h"
+
 #include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -31,8 +35,8 @@ public:
         return m_address;
     }
 
-    // The keyring on that bus, its files in `dir`; the caller waits for its name on the bus.
-    bool startKeyring(const QString& dir) {
+    // The keyring on that bus, its files in `dir`; true once it holds the Secret Service's name there.
+    bool startKeyring(const QString& dir, int timeoutMs = 20000) {
         QDir(dir).mkpath(QStringLiteral("data"));
         QDir(dir).mkpath(QStringLiteral("run"));
         QFile::setPermissions(dir + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -49,7 +53,17 @@ public:
             return false;
         m_keyring.write(kPassword);
         m_keyring.closeWriteChannel();
-        return true;
+        const QString connection = QStringLiteral("vexlo-private-keyring");
+        const bool named = waitUntil(
+            [&] {
+                return QDBusConnection::connectToBus(QString::fromUtf8(m_address), connection)
+                    .interface()
+                    ->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"))
+                    .value();
+            },
+            timeoutMs);
+        QDBusConnection::disconnectFromBus(connection);
+        return named;
     }
 
     qint64 keyringPid() const { return m_keyring.processId(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QWidget>
 
@@ -16,6 +17,16 @@ inline bool saveScreenshot(const QImage& image, const QString& fileName) {
     if (dir.isEmpty())
         return true;
     return QDir().mkpath(dir) && image.save(QDir(dir).filePath(fileName));
+}
+
+// Text for the same person (a program's log), added to the end of its file in that folder, by the
+// same rule.
+inline bool appendBesideScreenshots(const QByteArray& text, const QString& fileName) {
+    const QString dir = qEnvironmentVariable("VEXLO_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return true;
+    QFile file(QDir(dir).filePath(fileName));
+    return QDir().mkpath(dir) && file.open(QIODevice::Append) && file.write(text) == text.size();
 }
 
 inline bool saveScreenshot(QWidget* widget, const QString& fileName) {

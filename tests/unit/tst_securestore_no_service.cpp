@@ -8,6 +8,7 @@
 // a failed session bus connection for a while, so a second address in one process may be answered
 // with the first one's error.
 #include "platform/core/SecureStore.h"
+#include "support/FakeFprintd.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -63,6 +65,21 @@ class TestSecureStoreNoService : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
 
+    // One read in a child process with that environment: its lines (the key's state, then the store's
+    // warnings), none when it did not end in time or ended badly. `limit` is the child's time limit.
+    static std::optional<QStringList> readInChild(const QProcessEnvironment& env, const QStringList& limit = {}) {
+        QProcess child;
+        child.setProcessEnvironment(env);
+        const QString key = QStringLiteral("probe-") + QString::fromLatin1(QTest::currentDataTag());
+        child.start(QCoreApplication::applicationFilePath(),
+                    QStringList{QString::fromLatin1(kChildArgument), key} + limit);
+        if (!child.waitForFinished(30'000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            qWarning("the child read did not end well: %s", child.readAllStandardError().constData());
+            return std::nullopt;
+        }
+        return QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
 
@@ -78,28 +95,15 @@ private slots:
     }
     void answeredWhenTheBusNeverAnswers() {
         // A bus daemon that has taken the connection and stopped: the handshake never ends.
-        QProcess bus;
-        bus.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        QVERIFY(bus.waitForReadyRead(10'000));
-        const QString address = QString::fromUtf8(bus.readLine()).trimmed();
-        QVERIFY(!address.isEmpty());
-        QVERIFY(::kill(pid_t(bus.processId()), SIGSTOP) == 0);
+        vexlo::test::PrivateBus bus;
+        QVERIFY(!bus.address().isEmpty());
+        QVERIFY(::kill(pid_t(bus.pid()), SIGSTOP) == 0);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QString::fromLatin1(kChildArgument), QStringLiteral("probe-stopped-bus"), QStringLiteral("1000")});
-        const bool finished = child.waitForFinished(30'000);
-        ::kill(pid_t(bus.processId()), SIGCONT);
-        bus.terminate();
-        bus.waitForFinished(5000);
-        QVERIFY2(finished, "the read was never answered");
-        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(lines.value(0), QString::fromLatin1(SecureStore::stateName(SecureStore::State::Unknown)));
-        QVERIFY2(lines.join(u'\n').contains(QLatin1String("timed out")), qPrintable(lines.join(u'\n')));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        const std::optional<QStringList> lines = readInChild(env, {QStringLiteral("1000")});
+        QVERIFY2(lines, "the read was never answered");
+        QCOMPARE(lines->value(0), QString::fromLatin1(SecureStore::stateName(SecureStore::State::Unknown)));
+        QVERIFY2(lines->join(u'\n').contains(QLatin1String("timed out")), qPrintable(lines->join(u'\n')));
     }
 
     void answeredAtOnce() {
@@ -129,14 +133,9 @@ private slots:
             env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
         }
 
-        QProcess child;
-        child.setProcessEnvironment(env);
-        const QString key = QStringLiteral("probe-") + QString::fromLatin1(QTest::currentDataTag());
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildArgument), key});
-        QVERIFY(child.waitForFinished(30'000));
-        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                 child.readAllStandardError().constData());
+        const std::optional<QStringList> found = readInChild(env);
+        QVERIFY(found);
+        const QStringList& lines = *found;
         QCOMPARE(lines.value(0), QString::fromLatin1(SecureStore::stateName(SecureStore::State::Unknown)));
         QCOMPARE(lines.size(), 2); // the state, then the one warning of one attempt
         QVERIFY2(lines.at(1).contains(QLatin1String("unavailable")), qPrintable(lines.at(1)));
