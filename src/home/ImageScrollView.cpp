@@ -167,8 +167,9 @@ QLabel* ImageScrollView::addImageViewWithTag(qint64 position, qint64 imageIndex)
 void ImageScrollView::setCacheImage(qint64 imageIndex, QLabel* imageView) {
     if (!imageView || imageIndex < 0 || imageIndex >= count())
         return;
-    platform::ImageDownloadCache::shared().setImage(imageView, m_imageArray.at(imageIndex),
-                                                    HomeLook::imageNamed(QLatin1String(kPlaceholderImage)));
+    if (m_placeholder.isNull())
+        m_placeholder = HomeLook::imageNamed(QLatin1String(kPlaceholderImage));
+    platform::ImageDownloadCache::shared().setImage(imageView, m_imageArray.at(imageIndex), m_placeholder);
 }
 
 void ImageScrollView::enableTap(QLabel* imageView) {

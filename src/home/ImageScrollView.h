@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QPixmap>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -96,6 +97,8 @@ private:
     void enableTap(QLabel* imageView);
 
     QStringList m_imageArray;
+    // Read once: every page shows it while its image loads.
+    QPixmap m_placeholder;
     QList<QLabel*> m_imageViewArray;
     QMap<qint64, QLabel*> m_pages; // by position
     PagingScrollView* m_bgScrollView = nullptr;

@@ -102,16 +102,21 @@ WelcomeViewController* AppDelegate::welcome() const {
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions) {
+    // The keyring answers asynchronously, and its answer is what the tab bar waits for longest: asked
+    // first. Until it has answered, the launch screen stays and nothing that reads the ticket (the tab
+    // bar, its web tabs, an opened page) is made root.
+    UserInfoModel::loadSession([this] { sessionDidLoad(); }, this, LockRecords::keys());
+    // Decoded and set up on workers while the launch's own work runs here.
+    WelcomeViewController::prepareLaunchImage();
+    platform::FirstFrame::prepareTextBeside();
     // The image download cache never sends an "Accept" header; nothing to set here.
     ShowTipManager::installRequestHooks();
     platform::FirstFrame::prepareImageReadersBeside();
+    platform::Lifecycle::prepareSessionWatch();
     // The handshakes run on the network thread while the window is built.
     platform::NetworkAccess::preconnect(
         {QUrl(platform::AppConfig::appApiBaseUrl()), QUrl(platform::AppConfig::webBaseUrl())});
     platform::WebCookieSink::install();
-    // The keyring answers asynchronously; until it has, the launch screen stays and nothing that
-    // reads the ticket (the tab bar, its web tabs, an opened page) is made root.
-    UserInfoModel::loadSession([this] { sessionDidLoad(); }, this, LockRecords::keys());
 
     m_window = std::make_unique<platform::PhoneWindow>();
     webViewConfiguration();

@@ -119,12 +119,15 @@ void TKTabBarController::setUpChildControllerWith(platform::ViewController* root
     root->setEdgesForExtendedLayout({});
     root->setAutomaticallyAdjustsScrollViewInsets(false);
     root->setModalPresentationCapturesStatusBarAppearance(false);
-    root->tabBarItem()->setImage(platform::Images::named(norImage));
-    root->tabBarItem()->setSelectedImage(platform::Images::named(selImage));
+    // Each icon drawn once, for both items.
+    const QPixmap normal = platform::Images::named(norImage);
+    const QPixmap selected = platform::Images::named(selImage);
+    root->tabBarItem()->setImage(normal);
+    root->tabBarItem()->setSelectedImage(selected);
     auto* navigation = new platform::NavigationController(root);
     navigation->tabBarItem()->setTitle(title);
-    navigation->tabBarItem()->setImage(platform::Images::named(norImage));
-    navigation->tabBarItem()->setSelectedImage(platform::Images::named(selImage));
+    navigation->tabBarItem()->setImage(normal);
+    navigation->tabBarItem()->setSelectedImage(selected);
     addChildViewController(navigation);
 }
 

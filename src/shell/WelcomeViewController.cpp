@@ -34,11 +34,20 @@ std::function<void()>& terminateHandler() {
     return handler;
 }
 
+// The launch picture drawn for the screen's height.
+QString launchImageName() {
+    return QStringLiteral("default_%1").arg(platform::AppWindow::screenSize().height());
+}
+
 } // namespace
 
 WelcomeViewController::WelcomeViewController(QObject* parent) : platform::ViewController(parent) {}
 
 WelcomeViewController::~WelcomeViewController() = default;
+
+void WelcomeViewController::prepareLaunchImage() {
+    platform::Images::prepareBeside(launchImageName());
+}
 
 void WelcomeViewController::setTerminateHandler(std::function<void()> terminate) {
     terminateHandler() = std::move(terminate);
@@ -59,7 +68,7 @@ void WelcomeViewController::viewDidLoad() {
     m_canDisappear = true;
     const QSize screen = platform::AppWindow::screenSize();
     m_imageView->setGeometry(QRect(QPoint(0, 0), screen));
-    m_imageView->setPixmap(platform::Images::named(QStringLiteral("default_%1").arg(screen.height())));
+    m_imageView->setPixmap(platform::Images::named(launchImageName()));
     requestVersionInfo();
 }
 

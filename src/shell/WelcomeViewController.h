@@ -41,6 +41,9 @@ public:
     // part by its leading digits.
     static qint64 versionStrToInteger(const QString& version);
 
+    // Starts decoding the launch picture for this screen on a worker, for the view to take.
+    static void prepareLaunchImage();
+
     // How a forced upgrade that is declined ends the process; tests replace it.
     static void setTerminateHandler(std::function<void()> terminate);
 

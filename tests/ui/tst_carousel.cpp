@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
@@ -339,13 +341,18 @@ private slots:
         QCOMPARE(server.requests.size(), 1);
         for (const QByteArray& line : server.requests.first().split('\n'))
             QVERIFY2(!line.toLower().startsWith("accept:"), line.constData());
-        // Cached by address: a second view gets it at once, from memory and then from disk.
+        // Cached by address: a second view gets it at once from memory; from disk once a worker has
+        // read it, the placeholder until then. Neither asks the server again.
         QLabel second;
         cache.setImage(&second, server.url("/banner.png"), placeholder);
         QCOMPARE(second.pixmap().size(), QSize(40, 20));
         cache.clearMemory();
+        done.clear();
         QLabel third;
         cache.setImage(&third, server.url("/banner.png"), placeholder);
+        QCOMPARE(third.pixmap().size(), QSize(10, 10));
+        QVERIFY(done.wait(10'000));
+        QCOMPARE(done.first().at(1).toBool(), true);
         QCOMPARE(third.pixmap().size(), QSize(40, 20));
         QCOMPARE(server.requests.size(), 1);
 
@@ -353,6 +360,41 @@ private slots:
         ImageScrollView& c = make(1);
         c.setImageArray({server.url("/banner.png")});
         QCOMPARE(page(c, 0)->pixmap().size(), QSize(40, 20));
+    }
+
+    // A cached file that is no picture any more (cut short, overwritten) is fetched again, and views
+    // that went while it was read cost nothing.
+    void unreadableCachedFileIsFetchedAgain() {
+        ImageServer server;
+        auto& cache = platform::ImageDownloadCache::shared();
+        QPixmap placeholder(10, 10);
+        placeholder.fill(Qt::gray);
+        const QString address = server.url("/banner-cached.png");
+        QSignalSpy done(&cache, &platform::ImageDownloadCache::finished);
+        {
+            QLabel first;
+            cache.setImage(&first, address, placeholder);
+            QVERIFY(done.wait(10'000));
+        }
+        QCOMPARE(server.requests.size(), 1);
+        for (const QFileInfo& file : QDir(m_cacheDir.path()).entryInfoList(QDir::Files)) {
+            QFile f(file.filePath());
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("not a picture");
+        }
+        cache.clearMemory();
+        {
+            // Gone before its read ends.
+            QLabel gone;
+            cache.setImage(&gone, address, placeholder);
+        }
+        done.clear();
+        QLabel view;
+        cache.setImage(&view, address, placeholder);
+        QVERIFY(done.wait(10'000));
+        QCOMPARE(done.last().at(1).toBool(), true);
+        QCOMPARE(view.pixmap().size(), QSize(40, 20));
+        QCOMPARE(server.requests.size(), 2);
     }
 
     void cacheFailureKeepsThePlaceholder_data() {

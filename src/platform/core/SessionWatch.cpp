@@ -11,9 +11,12 @@
 #include <QDBusVariant>
 #include <QEvent>
 #include <QLoggingCategory>
+#include <QThreadPool>
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <mutex>
 
 namespace vexlo::platform {
 namespace {
@@ -38,6 +41,16 @@ SessionWatch::~SessionWatch() {
 SessionWatch* SessionWatch::instance() {
     static SessionWatch* watch = new SessionWatch(QCoreApplication::instance());
     return watch;
+}
+
+void SessionWatch::connectBeside() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QThreadPool::globalInstance()->start([] {
+            QDBusConnection::systemBus();
+            QDBusConnection::sessionBus();
+        });
+    });
 }
 
 void SessionWatch::start() {

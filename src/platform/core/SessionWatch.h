@@ -42,6 +42,9 @@ public:
 
     // Connects to the system and session buses (once).
     void start();
+    // Opens the two bus connections on a worker (each a blocking exchange with its bus), so that a
+    // start() while the launch's other work runs finds them made.
+    static void connectBeside();
     bool isStarted() const { return m_started; }
     bool isAway() const { return m_reasons != 0; }
     // The logind session watched, once known (for tests).

@@ -69,6 +69,11 @@ void FirstFrame::prepareImageReadersBeside() {
     std::call_once(once, [] { QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); }); });
 }
 
+void FirstFrame::prepareTextBeside() {
+    static std::once_flag once;
+    std::call_once(once, [] { QThreadPool::globalInstance()->start([] { prepareText(); }); });
+}
+
 void FirstFrame::prepareText() {
     // Latin and Chinese: the default face and its fallback both load.
     const QFontMetrics metrics(QGuiApplication::font());

@@ -22,6 +22,11 @@ void prepareImageReadersBeside();
 // font set-up (fontconfig, the font file's faces): about half of the home tab's own build here.
 void prepareText();
 
+// The same on a worker, while the launch's window work runs: fontconfig's set-up, the font list and
+// the fallback families are shared by all threads, so the main thread's own prepareText() then only
+// opens its faces.
+void prepareTextBeside();
+
 } // namespace FirstFrame
 
 } // namespace vexlo::platform

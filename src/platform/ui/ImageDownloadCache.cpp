@@ -55,6 +55,7 @@ ImageDownloadCache& ImageDownloadCache::shared() {
 }
 
 ImageDownloadCache::ImageDownloadCache(QObject* parent) : QObject(parent), m_memory(kMemoryBudgetKb) {
+    m_readers.setMaxThreadCount(2);
     const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     if (!base.isEmpty())
         m_diskDir = base + QStringLiteral("/images");
@@ -118,17 +119,62 @@ void ImageDownloadCache::setImage(QLabel* view, const QUrl& url, const QPixmap& 
         view->setPixmap(placeholder);
     if (!isLoadable(url))
         return;
-    const QPixmap cached = cachedImage(url);
-    if (!cached.isNull()) {
-        view->setPixmap(cached);
+    if (const QPixmap* hit = m_memory.object(url)) {
+        view->setPixmap(*hit);
         return;
     }
-    m_pending[url].views.append(view);
+    Pending& pending = m_pending[url];
+    pending.views.append(view);
     // A view that goes (a carousel page scrolled far away) no longer waits for its image; a download
     // nobody waits for any more is dropped.
     connect(view, &QObject::destroyed, this, [this, url](QObject* gone) { dropUnwanted(url, gone); });
-    if (!m_pending[url].reply)
+    if (pending.reply || pending.readingDisk)
+        return;
+    // Decoding a cached banner took the home's first frame several milliseconds per picture: a worker
+    // reads it while the screen is built, as the phone's image cache does.
+    const QString path = diskPath(url);
+    if (!path.isEmpty() && QFile::exists(path))
+        readFromDisk(url, path);
+    else
         startDownload(url);
+}
+
+void ImageDownloadCache::readFromDisk(const QUrl& url, const QString& path) {
+    m_pending[url].readingDisk = true;
+    m_readers.start([this, url, path] {
+        QImage image;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            image = decodeBounded(&file);
+        // The cache lives until the application's end, and its end waits for this read.
+        QMetaObject::invokeMethod(
+            this, [this, url, image] { onDiskRead(url, image); }, Qt::QueuedConnection);
+    });
+}
+
+void ImageDownloadCache::onDiskRead(const QUrl& url, const QImage& image) {
+    const auto it = m_pending.find(url);
+    if (it == m_pending.end() || !it->readingDisk) {
+        // Nobody waits for this read any more (its views went, or another read answered them first);
+        // what was read is kept for the next view.
+        if (!image.isNull()) {
+            const QPixmap pixmap = QPixmap::fromImage(image);
+            m_memory.insert(url, new QPixmap(pixmap), costKb(pixmap));
+        }
+        return;
+    }
+    it->readingDisk = false;
+    if (image.isNull()) {
+        // A cached file that is no image any more: the address is asked again.
+        qCDebug(lcImages) << "cached image unreadable, loading it again:" << url.host();
+        startDownload(url);
+        return;
+    }
+    const Pending pending = m_pending.take(url);
+    const QPixmap pixmap = QPixmap::fromImage(image);
+    m_memory.insert(url, new QPixmap(pixmap), costKb(pixmap));
+    showOn(pending, url, pixmap);
+    emit finished(url, true);
 }
 
 void ImageDownloadCache::dropUnwanted(const QUrl& url, QObject* gone) {
@@ -191,13 +237,17 @@ void ImageDownloadCache::onReplyFinished(QNetworkReply* reply, const QUrl& url) 
             file.commit();
         }
     }
+    showOn(pending, url, pixmap);
+    emit finished(url, true);
+}
+
+void ImageDownloadCache::showOn(const Pending& pending, const QUrl& url, const QPixmap& pixmap) {
     for (const QPointer<QObject>& object : pending.views) {
         // Only labels are added; a live one is still one.
         auto* view = static_cast<QLabel*>(object.data());
         if (view && requestedUrl(view) == url)
             view->setPixmap(pixmap);
     }
-    emit finished(url, true);
 }
 
 } // namespace vexlo::platform

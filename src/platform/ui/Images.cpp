@@ -1,5 +1,6 @@
 #include "Images.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -8,9 +9,13 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSvgRenderer>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <memory>
+#include <optional>
 
 static void initPlatformUiResources() {
     Q_INIT_RESOURCE(platformui);
@@ -30,11 +35,9 @@ QHash<QString, Entry> buildIndex() {
     static const QStringList kinds = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
                                       QStringLiteral("svg"), QStringLiteral("gif")};
     QHash<QString, Entry> index;
-    QDirIterator it(QStringLiteral(":/"), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
+    auto add = [&](const QFileInfo& info) {
         if (!kinds.contains(info.suffix().toLower()))
-            continue;
+            return;
         QString base = info.completeBaseName();
         int scale = 1;
         const auto match = scaled.match(base);
@@ -45,6 +48,20 @@ QHash<QString, Entry> buildIndex() {
         auto found = index.find(base);
         if (found == index.end() || found->scale < scale)
             index.insert(base, {info.filePath(), scale});
+    };
+    // Qt's own resources (four fifths of the files) hold none of the app's pictures; walking them
+    // was most of the launch picture's lookup.
+    const QFileInfoList top = QDir(QStringLiteral(":/")).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : top) {
+        if (!entry.isDir()) {
+            add(entry);
+            continue;
+        }
+        if (entry.fileName() == QLatin1String("qt-project.org"))
+            continue;
+        QDirIterator it(entry.filePath(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            add(QFileInfo(it.next()));
     }
     return index;
 }
@@ -69,9 +86,8 @@ QPixmap renderSvg(const QString& path) {
     return pixmap;
 }
 
-} // namespace
-
-QPixmap Images::named(const QString& name) {
+// Main thread only, as is what is being decoded beside.
+std::optional<Entry> find(const QString& name) {
     static bool initialised = false;
     if (!initialised) {
         initPlatformUiResources();
@@ -80,7 +96,7 @@ QPixmap Images::named(const QString& name) {
     static QHash<QString, Entry> index = buildIndex();
     QString base = QFileInfo(name).completeBaseName();
     if (base.isEmpty())
-        return {};
+        return std::nullopt;
     static const QRegularExpression scaled(QStringLiteral("@[23]x$"));
     base.remove(scaled);
     auto found = index.constFind(base);
@@ -89,13 +105,41 @@ QPixmap Images::named(const QString& name) {
         index = buildIndex();
         found = index.constFind(base);
         if (found == index.constEnd())
-            return {};
+            return std::nullopt;
     }
+    return *found;
+}
+
+QHash<QString, std::shared_future<QImage>>& decodingBeside() {
+    static QHash<QString, std::shared_future<QImage>> decoding;
+    return decoding;
+}
+
+} // namespace
+
+QPixmap Images::named(const QString& name) {
+    const std::optional<Entry> found = find(name);
+    if (!found)
+        return {};
     if (found->path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
         return renderSvg(found->path);
-    QPixmap pixmap(found->path);
+    QPixmap pixmap;
+    if (const std::shared_future<QImage> decoded = decodingBeside().take(found->path); decoded.valid())
+        pixmap = QPixmap::fromImage(decoded.get());
+    else
+        pixmap.load(found->path);
     pixmap.setDevicePixelRatio(found->scale);
     return pixmap;
+}
+
+void Images::prepareBeside(const QString& name) {
+    const std::optional<Entry> found = find(name);
+    if (!found || found->path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive) ||
+        decodingBeside().contains(found->path))
+        return;
+    auto decode = std::make_shared<std::packaged_task<QImage()>>([path = found->path] { return QImage(path); });
+    decodingBeside().insert(found->path, decode->get_future().share());
+    QThreadPool::globalInstance()->start([decode] { (*decode)(); });
 }
 
 } // namespace vexlo::platform

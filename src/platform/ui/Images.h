@@ -11,6 +11,9 @@ namespace vexlo::platform {
 class Images {
 public:
     static QPixmap named(const QString& name);
+    // Starts decoding a picture file on a worker; the next named() of it takes the result, waiting for
+    // it if need be. For the launch screen's picture, decoded while the launch's other work runs.
+    static void prepareBeside(const QString& name);
 };
 
 } // namespace vexlo::platform

@@ -179,6 +179,10 @@ void Lifecycle::watchSession() {
     watch->start();
 }
 
+void Lifecycle::prepareSessionWatch() {
+    SessionWatch::connectBeside();
+}
+
 void Lifecycle::update() {
     const bool background = m_windowAway || m_sessionAway;
     if (background == m_background)

@@ -32,6 +32,8 @@ public:
     static void setSessionAway(bool away);
     // Follows the session from now on (SessionWatch on the system and session buses).
     static void watchSession();
+    // Makes the bus connections watchSession() needs, beside the caller's work.
+    static void prepareSessionWatch();
 
 signals:
     void willResignActive();
