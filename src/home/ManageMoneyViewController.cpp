@@ -21,6 +21,7 @@
 #include "base/uikit/ShowTipManager.h"
 #include "platform/core/Analytics.h"
 #include "platform/core/AppConfig.h"
+#include "platform/core/MainQueue.h"
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/NavigationController.h"
@@ -36,6 +37,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 static void initHomeScreenResources() {
     Q_INIT_RESOURCE(homescreen);
@@ -218,34 +221,99 @@ std::shared_ptr<ManageHomePageApi> ManageMoneyViewController::pageApi() {
     return m_pageApi;
 }
 
+namespace {
+
+// The page asked for at launch, until a home screen takes it.
+struct LaunchPage {
+    enum class Outcome { Running, Success, Fail, Error };
+    std::shared_ptr<ManageHomePageApi> api;
+    Outcome outcome = Outcome::Running;
+    QVariant result;
+    QString message;
+};
+
+std::optional<LaunchPage>& launchPage() {
+    static std::optional<LaunchPage> page;
+    return page;
+}
+
+} // namespace
+
+void ManageMoneyViewController::requestPageAtLaunch() {
+    static const bool cleared = [] {
+        // Nothing is kept past the application object.
+        qAddPostRoutine([] { launchPage().reset(); });
+        return true;
+    }();
+    Q_UNUSED(cleared);
+    auto api = BaseApi::create<ManageHomePageApi>();
+    launchPage() = LaunchPage{api};
+    // Kept until a screen takes the exchange; one that an earlier launch left stores nothing here.
+    const std::weak_ptr<ManageHomePageApi> weakApi = api;
+    auto store = [weakApi](LaunchPage::Outcome outcome, const QVariant& result, const QString& message) {
+        std::optional<LaunchPage>& page = launchPage();
+        const auto api = weakApi.lock();
+        if (!page || !api || page->api != api)
+            return;
+        page->outcome = outcome;
+        page->result = result;
+        page->message = message;
+    };
+    api->finishBlock(
+        nullptr, [store](const QVariant& result) { store(LaunchPage::Outcome::Success, result, {}); },
+        [store](const QString& message) { store(LaunchPage::Outcome::Fail, {}, message); },
+        [store](const QString& message) { store(LaunchPage::Outcome::Error, {}, message); });
+    api->startRequest();
+}
+
 void ManageMoneyViewController::requestPageData() {
+    // The launch's exchange is taken once, by the first screen without one of its own.
+    std::optional<LaunchPage> launched;
+    if (!m_pageApi && launchPage())
+        launched = std::exchange(launchPage(), std::nullopt);
+    if (launched) {
+        m_pageApi = launched->api;
+        m_pageApi->bindTo(this);
+    }
     auto api = pageApi();
     QPointer<ManageMoneyViewController> self(this);
     std::weak_ptr<ManageHomePageApi> weakApi = api;
-    api->finishBlock(
-        [self, weakApi] {
-            // A cancelled exchange also ends here: while the new one runs, the header keeps turning.
-            auto running = weakApi.lock();
-            if (self && !(running && running->isRequesting()))
-                KZExtension::stopRefreshing(self->m_tableView);
-        },
-        [self](const QVariant& result) {
-            if (!self)
-                return;
-            if (auto model = BaseApi::modelOf<ManageHomePageModel>(result))
-                self->setPageData(model);
+    auto finish = [self, weakApi] {
+        // A cancelled exchange also ends here: while the new one runs, the header keeps turning.
+        auto running = weakApi.lock();
+        if (self && !(running && running->isRequesting()))
+            KZExtension::stopRefreshing(self->m_tableView);
+    };
+    auto success = [self](const QVariant& result) {
+        if (!self)
+            return;
+        if (auto model = BaseApi::modelOf<ManageHomePageModel>(result))
+            self->setPageData(model);
+        else
+            self->loadFailed(BaseApi::kServerErrorText);
+    };
+    auto failed = [self](const QString& message) {
+        if (self)
+            self->loadFailed(message);
+    };
+    api->finishBlock(finish, success, failed, failed);
+    if (!launched || (launched->outcome == LaunchPage::Outcome::Running && !api->isRequesting())) {
+        api->startRequest();
+        return;
+    }
+    if (launched->outcome == LaunchPage::Outcome::Running)
+        return; // its report comes to the callbacks just installed
+    // It ended before this screen asked: reported as an exchange reports, after this call, the end
+    // first and then the outcome.
+    platform::MainQueue::post(
+        [finish, success, failed, page = std::move(*launched)] {
+            finish();
+            if (page.outcome == LaunchPage::Outcome::Success)
+                success(page.result);
             else
-                self->loadFailed(BaseApi::kServerErrorText);
+                failed(page.message);
         },
-        [self](const QString& message) {
-            if (self)
-                self->loadFailed(message);
-        },
-        [self](const QString& message) {
-            if (self)
-                self->loadFailed(message);
-        });
-    api->startRequest();
+        this);
 }
 
 void ManageMoneyViewController::loadFailed(const QString& message) {

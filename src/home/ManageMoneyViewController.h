@@ -45,6 +45,11 @@ public:
 
     void configureTableView();
     void requestPageData();
+    // Asks for the page while the app launches, before any home screen exists (the tab bar waits for
+    // the keyring's answer; the page does not need it). The first home screen that asks for its page
+    // then takes this exchange, or its outcome, instead of sending its own. A later call drops the
+    // earlier one that no screen took.
+    static void requestPageAtLaunch();
     void setPageData(const std::shared_ptr<ManageHomePageModel>& model);
     // The list's vertical content offset changed (negative while pulled down).
     void scrollViewDidScroll(double y);

@@ -11,6 +11,7 @@
 #include "base/session/UserInfoModel.h"
 #include "base/uikit/KZExtension.h"
 #include "base/uikit/ShowTipManager.h"
+#include "home/ManageMoneyViewController.h"
 #include "platform/core/Analytics.h"
 #include "platform/core/AppConfig.h"
 #include "platform/core/Clock.h"
@@ -106,12 +107,12 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
     // first. Until it has answered, the launch screen stays and nothing that reads the ticket (the tab
     // bar, its web tabs, an opened page) is made root.
     UserInfoModel::loadSession([this] { sessionDidLoad(); }, this, LockRecords::keys());
-    // Decoded and set up on workers while the launch's own work runs here.
+    // Decoded and set up on workers while the launch's own work runs here. The picture's worker also
+    // reads which image formats the plugins add, which the first picture read waits for.
     WelcomeViewController::prepareLaunchImage();
     platform::FirstFrame::prepareTextBeside();
     // The image download cache never sends an "Accept" header; nothing to set here.
     ShowTipManager::installRequestHooks();
-    platform::FirstFrame::prepareImageReadersBeside();
     platform::Lifecycle::prepareSessionWatch();
     // The handshakes run on the network thread while the window is built.
     platform::NetworkAccess::preconnect(
@@ -134,6 +135,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
     // Kept for the whole run, so the window never owns it.
     m_welcome = new WelcomeViewController(this);
     m_window->setRootViewController(m_welcome);
+    // The home's page needs no ticket: asked for while the keyring is (after the version check, which
+    // the welcome screen has just sent), and the home the tab bar opens on takes the answer.
+    ManageMoneyViewController::requestPageAtLaunch();
     QPointer<AppDelegate> self(this);
     m_welcome->setDisappearViewBlock([self](bool animated) {
         if (self)

@@ -2,6 +2,7 @@
 // their reload, a failure over a shown page, the bar's fade and a refresh that restarts a running load.
 // Nothing here opens a web page, so the web engine stays off.
 #include "HomeData.h"
+#include "base/models/ManageHomePageModel.h"
 #include "base/uikit/NetworkErrorView.h"
 #include "base/uikit/RefreshHeader.h"
 #include "base/uikit/ShowTipManager.h"
@@ -10,6 +11,7 @@
 #include "home/ManageMoneyViewController.h"
 #include "platform/core/AppConfig.h"
 #include "platform/core/Clock.h"
+#include "platform/core/NetworkAccess.h"
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PhoneWindow.h"
@@ -19,6 +21,8 @@
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -95,6 +99,15 @@ private:
         if (release)
             sendMouse(viewport, QEvent::MouseButtonRelease, global + QPoint(0, dy), Qt::LeftButton);
     }
+
+    // The paths of the exchanges that end from now on, while `context` lives.
+    const QStringList& endedExchanges(QObject* context) {
+        m_ended.clear();
+        connect(platform::NetworkAccess::manager(), &QNetworkAccessManager::finished, context,
+                [this](QNetworkReply* reply) { m_ended << reply->url().path(); });
+        return m_ended;
+    }
+    QStringList m_ended;
 
     void openLoadedHome() {
         openHome();
@@ -302,6 +315,73 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!header()->isRefreshing(), 10000);
         QCOMPARE(m_shown->size(), 2);
         QVERIFY(tipTexts().isEmpty());
+    }
+
+    // The page asked for at launch, before any home exists: the first home takes that exchange, or
+    // its outcome, and sends nothing of its own; it shows what the launch's answer held.
+    void homeTakesThePageAskedAtLaunch_data() {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<bool>("endedFirst");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("answered before the home asks") << QJsonObject() << true << QString();
+        QTest::newRow("still on its way when the home asks") << QJsonObject{{"delayMs", 1500}} << false << QString();
+        QTest::newRow("failed before the home asks")
+            << QJsonObject{{"body", R"({"code":7,"msg":"系统维护中"})"}} << true << "系统维护中";
+    }
+    void homeTakesThePageAskedAtLaunch() {
+        QFETCH(QJsonObject, fault);
+        QFETCH(bool, endedFirst);
+        QFETCH(QString, error);
+        if (!fault.isEmpty())
+            QVERIFY(m_sandbox.setFault(kHomePath, fault));
+        QObject watch;
+        const QStringList& ended = endedExchanges(&watch);
+        ManageMoneyViewController::requestPageAtLaunch();
+        QTRY_COMPARE(m_sandbox.requestsTo(kHomePath).size(), 1);
+        if (endedFirst)
+            QTRY_VERIFY(ended.contains(kHomePath));
+        else
+            QVERIFY(!ended.contains(kHomePath));
+
+        openHome();
+        if (error.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_shown->size(), 1, 10000);
+            QCOMPARE(m_home->cellNameArray().size(), 5);
+        } else {
+            QTRY_VERIFY(errorView());
+            QCOMPARE(errorView()->errorLabel()->text(), error);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!header()->isRefreshing(), 10000);
+        QCOMPARE(m_sandbox.requestsTo(kHomePath).size(), 1);
+
+        // A later home, or a pull, asks again.
+        m_sandbox.clearFaults();
+        drag(200);
+        QTRY_COMPARE(m_sandbox.requestsTo(kHomePath).size(), 2);
+        QTRY_COMPARE(m_shown->size(), error.isEmpty() ? 2 : 1);
+    }
+
+    // Only the last launch's page counts, and only the first home takes it.
+    void laterLaunchReplacesAPageNoHomeTook() {
+        test::HomeData one;
+        one.products = 1;
+        QVERIFY(m_sandbox.setHomeData(one.json()));
+        QObject watch;
+        const QStringList& ended = endedExchanges(&watch);
+        ManageMoneyViewController::requestPageAtLaunch();
+        QTRY_COMPARE(ended.count(kHomePath), 1);
+        QVERIFY(m_sandbox.setHomeData(test::HomeData().json()));
+        ManageMoneyViewController::requestPageAtLaunch();
+        QTRY_COMPARE(ended.count(kHomePath), 2);
+
+        openHome();
+        QTRY_COMPARE(m_shown->size(), 1);
+        QCOMPARE(m_home->pageDataModel()->productList.size(), 3);
+        QCOMPARE(m_sandbox.requestsTo(kHomePath).size(), 2);
+
+        openHome();
+        QTRY_COMPARE(m_shown->size(), 1);
+        QCOMPARE(m_sandbox.requestsTo(kHomePath).size(), 3);
     }
 };
 

@@ -65,6 +65,9 @@ private slots:
                 .first());
         QVERIFY(home);
         QTRY_VERIFY(!home->cellNameArray().isEmpty());
+        // Asked for once, while the keyring was: the home took that answer.
+        QCOMPARE(m_sandbox.requestsTo("/api/cfloanmoney/show").size(), 1);
+        QCOMPARE(m_sandbox.requestsTo("/api/lastVersion").size(), 1);
     }
 
     void userAgentIsARegisteredDefaultWithTheSuffixOnce() {

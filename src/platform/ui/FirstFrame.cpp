@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPointer>
 #include <QThreadPool>
 #include <QWidget>
@@ -62,11 +61,6 @@ void FirstFrame::after(QWidget* window, std::function<void()> work) {
         return;
     }
     new FirstExposeWatch(window, std::move(work));
-}
-
-void FirstFrame::prepareImageReadersBeside() {
-    static std::once_flag once;
-    std::call_once(once, [] { QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); }); });
 }
 
 void FirstFrame::prepareTextBeside() {

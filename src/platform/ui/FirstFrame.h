@@ -14,10 +14,6 @@ namespace FirstFrame {
 // if the window goes first.
 void after(QWidget* window, std::function<void()> work);
 
-// Reads, on a worker, which image formats the plugins add (their files' metadata): the launch
-// screen's picture, the first one read, then finds that done while the window is still being built.
-void prepareImageReadersBeside();
-
 // Loads the application font and its fallback for Chinese text. The first text laid out pays for the
 // font set-up (fontconfig, the font file's faces): about half of the home tab's own build here.
 void prepareText();
