@@ -18,26 +18,33 @@ void AttributedText::setFontPixelSize(qsizetype start, qsizetype length, int pix
         m_styles[i].pixels = pixels;
 }
 
-QString AttributedText::toHtml() const {
-    // pre-wrap keeps the text's own spaces, as a plain label would show them.
-    QString html = QStringLiteral("<span style=\"white-space:pre-wrap\">");
+QList<AttributedText::Run> AttributedText::runs() const {
+    QList<Run> runs;
     qsizetype i = 0;
     while (i < m_text.size()) {
         qsizetype j = i + 1;
         while (j < m_text.size() && m_styles[j] == m_styles[i])
             ++j;
-        const Style& style = m_styles[i];
-        const QString chunk = m_text.mid(i, j - i).toHtmlEscaped();
+        runs.append({m_text.mid(i, j - i), m_styles[i].color, m_styles[i].pixels});
+        i = j;
+    }
+    return runs;
+}
+
+QString AttributedText::toHtml() const {
+    // pre-wrap keeps the text's own spaces, as a plain label would show them.
+    QString html = QStringLiteral("<span style=\"white-space:pre-wrap\">");
+    for (const Run& run : runs()) {
+        const QString chunk = run.text.toHtmlEscaped();
         QString css;
-        if (style.color)
-            css += QStringLiteral("color:%1;").arg(style.color->name(QColor::HexRgb));
-        if (style.pixels)
-            css += QStringLiteral("font-size:%1px;").arg(*style.pixels);
+        if (run.color)
+            css += QStringLiteral("color:%1;").arg(run.color->name(QColor::HexRgb));
+        if (run.pixels)
+            css += QStringLiteral("font-size:%1px;").arg(*run.pixels);
         if (css.isEmpty())
             html += chunk;
         else
             html += QStringLiteral("<span style=\"%1\">%2</span>").arg(css, chunk);
-        i = j;
     }
     html += QStringLiteral("</span>");
     return html;

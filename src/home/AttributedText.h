@@ -15,6 +15,14 @@ public:
     explicit AttributedText(const QString& text = {});
 
     const QString& text() const { return m_text; }
+    // A stretch of characters with one look; unset parts take the label's own.
+    struct Run {
+        QString text;
+        std::optional<QColor> color;
+        std::optional<int> pixels;
+    };
+    // The text cut where its look changes, in order.
+    QList<Run> runs() const;
     // Ranges are clipped to the text; a later range replaces an earlier one where they overlap.
     void setColor(qsizetype start, qsizetype length, const QColor& color);
     void setFontPixelSize(qsizetype start, qsizetype length, int pixels);

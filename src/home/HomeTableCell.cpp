@@ -1,5 +1,6 @@
 #include "HomeTableCell.h"
 
+#include "AttributedLabel.h"
 #include "HomeLook.h"
 #include "RoundedButton.h"
 #include "base/uikit/KZExtension.h"
@@ -57,6 +58,15 @@ void HomeTableCell::changeEvent(QEvent* event) {
 void HomeTableCell::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutCell();
+}
+
+QLabel* HomeTableCell::makeAttributedLabel(const char* outlet, int pixelSize, quint32 argb, Qt::Alignment align) {
+    auto* label = new AttributedLabel(this);
+    label->setObjectName(QLatin1String(outlet));
+    label->setTextFormat(Qt::PlainText);
+    HomeLook::setTextLook(label, pixelSize, argb);
+    label->setAlignment(align | Qt::AlignVCenter);
+    return label;
 }
 
 QLabel* HomeTableCell::makeLabel(const char* outlet, int pixelSize, quint32 argb, Qt::Alignment align) {

@@ -32,6 +32,8 @@ protected:
     virtual void layoutCell() {}
 
     QLabel* makeLabel(const char* outlet, int pixelSize, quint32 argb, Qt::Alignment align = Qt::AlignLeft);
+    // The same look, for a text with its own colours and sizes on parts (ProductTexts).
+    QLabel* makeAttributedLabel(const char* outlet, int pixelSize, quint32 argb, Qt::Alignment align = Qt::AlignLeft);
     QPushButton* makeBuyButton(const char* outlet, const QString& title);
     // A buy button's corner radius, set again each time the cell moves to a superview.
     static void roundBuyButton(QPushButton* button);

@@ -9,11 +9,11 @@
 namespace vexlo {
 
 HotProductCell::HotProductCell(QWidget* parent) : HomeTableCell(kRowHeight, parent) {
-    hotTitleLabel = makeLabel("hotTitleLabel", 13, 0xFFA6A6A6);
-    hotPercentLabel = makeLabel("hotPercentLabel", 40, 0xFFFF6622, Qt::AlignHCenter);
+    hotTitleLabel = makeAttributedLabel("hotTitleLabel", 13, 0xFFA6A6A6);
+    hotPercentLabel = makeAttributedLabel("hotPercentLabel", 40, 0xFFFF6622, Qt::AlignHCenter);
     m_percentCaption = makeLabel("percentCaption", 12, 0xFFA6A6A6, Qt::AlignHCenter);
     m_percentCaption->setText(QStringLiteral("预期年化收益"));
-    hotDueTimeLabel = makeLabel("hotDueTimeLabel", 16, 0xFF323232, Qt::AlignHCenter);
+    hotDueTimeLabel = makeAttributedLabel("hotDueTimeLabel", 16, 0xFF323232, Qt::AlignHCenter);
     buyProductButton = makeBuyButton("buyProductButton", QStringLiteral("立即抢购"));
     connect(buyProductButton, &QPushButton::clicked, this, [this] { buyButtonPressed(); });
     layoutCell();

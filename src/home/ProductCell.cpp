@@ -18,8 +18,8 @@ const QString kAlmostGone = QStringLiteral("即将售罄");
 ProductCell::ProductCell(QWidget* parent) : HomeTableCell(kRowHeight, parent) {
     productTitleLabel = makeLabel("productTitleLabel", 15, 0xFF323232);
     productStatusLabel = makeLabel("productStatusLabel", 12, 0xFFFF6622, Qt::AlignRight);
-    productPercentLabel = makeLabel("productPercentLabel", 28, 0xFFFF6622);
-    productDueTimeLabel = makeLabel("productDueTimeLabel", 18, 0xFF323232);
+    productPercentLabel = makeAttributedLabel("productPercentLabel", 28, 0xFFFF6622);
+    productDueTimeLabel = makeAttributedLabel("productDueTimeLabel", 18, 0xFF323232);
     m_percentCaption = makeLabel("percentCaption", 11, 0xFFA6A6A6);
     m_percentCaption->setText(QStringLiteral("预期年化收益"));
     m_termCaption = makeLabel("termCaption", 11, 0xFFA6A6A6);
@@ -28,7 +28,7 @@ ProductCell::ProductCell(QWidget* parent) : HomeTableCell(kRowHeight, parent) {
     productEmptyLabel = makeLabel("productEmptyLabel", 14, 0xFFA6A6A6, Qt::AlignHCenter);
     productEmptyLabel->setText(QStringLiteral("已售罄"));
     productEmptyLabel->hide();
-    productDetailTitleLabel = makeLabel("productDetailTitleLabel", 12, 0xFFA6A6A6);
+    productDetailTitleLabel = makeAttributedLabel("productDetailTitleLabel", 12, 0xFFA6A6A6);
     m_line = new QWidget(this);
     m_line->setAutoFillBackground(true);
     QPalette pal = m_line->palette();

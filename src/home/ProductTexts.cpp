@@ -1,5 +1,6 @@
 #include "ProductTexts.h"
 
+#include "AttributedLabel.h"
 #include "base/uikit/KZExtension.h"
 
 #include <QLabel>
@@ -43,6 +44,10 @@ AttributedText termText(const QString& term, const QString& unit) {
 void show(QLabel* label, const AttributedText& text) {
     if (!label)
         return;
+    if (auto* runs = qobject_cast<AttributedLabel*>(label)) {
+        runs->setAttributedText(text);
+        return;
+    }
     label->setTextFormat(Qt::RichText);
     label->setText(text.toHtml());
 }

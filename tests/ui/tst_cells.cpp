@@ -2,6 +2,7 @@
 // colours, small fonts, what is shown or hidden) and clicked.
 #include "base/models/PiaojuLoanMoneyModel.h"
 #include "base/models/ProductModel.h"
+#include "home/AttributedLabel.h"
 #include "home/HotProductCell.h"
 #include "home/OtherProductCell.h"
 #include "home/PiaoJuCell.h"
@@ -23,7 +24,7 @@ using namespace vexlo;
 
 namespace {
 
-// What a rich-text label shows: its characters, and per character the colour and pixel size that
+// What a rich-text or attributed label shows: its characters, and per character the colour and pixel size that
 // its own runs set (invalid / -1 where the label's own style holds).
 struct Shown {
     QString text;
@@ -48,6 +49,19 @@ struct Shown {
 
 Shown shown(const QLabel* label) {
     Shown s;
+    if (const auto* runs = qobject_cast<const AttributedLabel*>(label)) {
+        for (const AttributedText::Run& run : runs->attributedText().runs()) {
+            s.text += run.text;
+            for (qsizetype i = 0; i < run.text.size(); ++i) {
+                s.colors << run.color.value_or(QColor());
+                s.pixels << run.pixels.value_or(-1);
+            }
+        }
+        // What it shows as text is exactly that, never markup.
+        if (label->text() != s.text || label->textFormat() != Qt::PlainText)
+            qFatal("an attributed label's own text differs from its runs");
+        return s;
+    }
     if (label->textFormat() == Qt::PlainText) {
         s.text = label->text();
         s.colors.fill(QColor(), s.text.size());
@@ -145,6 +159,52 @@ private slots:
         QCOMPARE(term.text, QStringLiteral("30天"));
         QCOMPARE(term.small(9), QStringLiteral("天"));
         QVERIFY(term.pixels.first() != 9);
+    }
+
+    // Drawn run by run, an attributed text looks as the rich-text label it replaced drew it: each
+    // row's three texts in their cell's font, colours and alignment.
+    void attributedLabelDrawsAsRichText_data() {
+        QTest::addColumn<QString>("which");
+        QTest::newRow("buyers, two colours") << "buyers";
+        QTest::newRow("yield, small percent sign, centred") << "yield";
+        QTest::newRow("term, small unit") << "term";
+    }
+    void attributedLabelDrawsAsRichText() {
+        QFETCH(QString, which);
+        auto cell = shownCell<HotProductCell>();
+        cell->setProductModel(product(QStringLiteral("0.8")));
+        QLabel* drawn = which == u"buyers"  ? cell->hotTitleLabel
+                        : which == u"yield" ? cell->hotPercentLabel
+                                            : cell->hotDueTimeLabel;
+        auto* runs = qobject_cast<AttributedLabel*>(drawn);
+        QVERIFY(runs);
+        QLabel rich(cell.get());
+        rich.setGeometry(drawn->geometry().translated(0, cell->height()));
+        rich.setFont(drawn->font());
+        rich.setPalette(drawn->palette());
+        rich.setAlignment(drawn->alignment());
+        rich.setTextFormat(Qt::RichText);
+        rich.setText(runs->attributedText().toHtml());
+        const QImage expected = rich.grab().toImage();
+        const QImage actual = drawn->grab().toImage();
+        QCOMPARE(actual.size(), expected.size());
+        // Ink in the same places (one row lower put most of it apart): at most a few edge pixels
+        // differ.
+        int differing = 0;
+        int inked = 0;
+        for (int y = 0; y < actual.height(); ++y) {
+            for (int x = 0; x < actual.width(); ++x) {
+                const QColor a = actual.pixelColor(x, y);
+                const QColor e = expected.pixelColor(x, y);
+                if (e != rich.palette().color(QPalette::Window))
+                    ++inked;
+                if (std::abs(a.red() - e.red()) + std::abs(a.green() - e.green()) + std::abs(a.blue() - e.blue()) > 96)
+                    ++differing;
+            }
+        }
+        QVERIFY(inked > 0);
+        QVERIFY2(differing * 50 <= inked,
+                 qPrintable(QStringLiteral("%1 of %2 inked pixels differ").arg(differing).arg(inked)));
     }
 
     void serverTextStaysText() {

@@ -1,5 +1,6 @@
 #include "ImageDownloadCache.h"
 
+#include "platform/core/MainQueue.h"
 #include "platform/core/NetworkAccess.h"
 
 #include <QBuffer>
@@ -128,7 +129,7 @@ void ImageDownloadCache::setImage(QLabel* view, const QUrl& url, const QPixmap& 
     // A view that goes (a carousel page scrolled far away) no longer waits for its image; a download
     // nobody waits for any more is dropped.
     connect(view, &QObject::destroyed, this, [this, url](QObject* gone) { dropUnwanted(url, gone); });
-    if (pending.reply || pending.readingDisk)
+    if (pending.reply || pending.readingDisk || pending.downloadQueued)
         return;
     // Decoding a cached banner took the home's first frame several milliseconds per picture: a worker
     // reads it while the screen is built, as the phone's image cache does.
@@ -136,7 +137,23 @@ void ImageDownloadCache::setImage(QLabel* view, const QUrl& url, const QPixmap& 
     if (!path.isEmpty() && QFile::exists(path))
         readFromDisk(url, path);
     else
-        startDownload(url);
+        startDownloadSoon(url);
+}
+
+void ImageDownloadCache::startDownloadSoon(const QUrl& url) {
+    // Sent once the screen that asked has been built: making a request took about a millisecond
+    // each, on the way to the home's first frame.
+    m_pending[url].downloadQueued = true;
+    MainQueue::post(
+        [this, url] {
+            const auto it = m_pending.find(url);
+            if (it == m_pending.end() || !it->downloadQueued)
+                return; // nobody waits for it any more
+            it->downloadQueued = false;
+            if (!it->reply)
+                startDownload(url);
+        },
+        this);
 }
 
 void ImageDownloadCache::readFromDisk(const QUrl& url, const QString& path) {

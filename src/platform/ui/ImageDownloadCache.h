@@ -43,6 +43,7 @@ signals:
 private:
     explicit ImageDownloadCache(QObject* parent = nullptr);
     void startDownload(const QUrl& url);
+    void startDownloadSoon(const QUrl& url);
     void readFromDisk(const QUrl& url, const QString& path);
     void onDiskRead(const QUrl& url, const QImage& image);
     void onReplyFinished(QNetworkReply* reply, const QUrl& url);
@@ -53,6 +54,7 @@ private:
     struct Pending {
         QPointer<QNetworkReply> reply;
         bool readingDisk = false;
+        bool downloadQueued = false;
         // Held as objects: a view's end is reported from ~QObject, where it is no label any more.
         QList<QPointer<QObject>> views;
     };
