@@ -61,18 +61,16 @@ void HomeTableCell::resizeEvent(QResizeEvent* event) {
 }
 
 QLabel* HomeTableCell::makeAttributedLabel(const char* outlet, int pixelSize, quint32 argb, Qt::Alignment align) {
-    auto* label = new AttributedLabel(this);
-    label->setObjectName(QLatin1String(outlet));
-    label->setTextFormat(Qt::PlainText);
-    HomeLook::setTextLook(label, pixelSize, argb);
-    label->setAlignment(align | Qt::AlignVCenter);
-    return label;
+    return styled(new AttributedLabel(this), outlet, pixelSize, argb, align);
 }
 
 QLabel* HomeTableCell::makeLabel(const char* outlet, int pixelSize, quint32 argb, Qt::Alignment align) {
-    auto* label = new QLabel(this);
+    return styled(new QLabel(this), outlet, pixelSize, argb, align);
+}
+
+QLabel* HomeTableCell::styled(QLabel* label, const char* outlet, int pixelSize, quint32 argb, Qt::Alignment align) {
     label->setObjectName(QLatin1String(outlet));
-    // Server text is text: only the labels that build their own styled runs switch to rich text.
+    // Server text is text, never markup.
     label->setTextFormat(Qt::PlainText);
     HomeLook::setTextLook(label, pixelSize, argb);
     label->setAlignment(align | Qt::AlignVCenter);

@@ -39,6 +39,8 @@ protected:
     static void roundBuyButton(QPushButton* button);
 
 private:
+    static QLabel* styled(QLabel* label, const char* outlet, int pixelSize, quint32 argb, Qt::Alignment align);
+
     int m_rowHeight;
     bool m_selected = false;
     bool m_pressed = false;

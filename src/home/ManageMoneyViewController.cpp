@@ -225,7 +225,7 @@ namespace {
 
 // The page asked for at launch, until a home screen takes it.
 struct LaunchPage {
-    enum class Outcome { Running, Success, Fail, Error };
+    enum class Outcome { Running, Success, Failed };
     std::shared_ptr<ManageHomePageApi> api;
     Outcome outcome = Outcome::Running;
     QVariant result;
@@ -259,10 +259,9 @@ void ManageMoneyViewController::requestPageAtLaunch() {
         page->result = result;
         page->message = message;
     };
+    const auto failed = [store](const QString& message) { store(LaunchPage::Outcome::Failed, {}, message); };
     api->finishBlock(
-        nullptr, [store](const QVariant& result) { store(LaunchPage::Outcome::Success, result, {}); },
-        [store](const QString& message) { store(LaunchPage::Outcome::Fail, {}, message); },
-        [store](const QString& message) { store(LaunchPage::Outcome::Error, {}, message); });
+        nullptr, [store](const QVariant& result) { store(LaunchPage::Outcome::Success, result, {}); }, failed, failed);
     api->startRequest();
 }
 
@@ -302,7 +301,7 @@ void ManageMoneyViewController::requestPageData() {
         return;
     }
     if (launched->outcome == LaunchPage::Outcome::Running)
-        return; // its report comes to the callbacks just installed
+        return; // still on its way: it reports to the callbacks just installed
     // It ended before this screen asked: reported as an exchange reports, after this call, the end
     // first and then the outcome.
     platform::MainQueue::post(

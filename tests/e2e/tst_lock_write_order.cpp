@@ -204,15 +204,6 @@ private slots:
     void windowShownAgainKeepsTheRun() { QCOMPARE(runChild({QStringLiteral("--child-reopen")}), 7); }
 };
 
-int main(int argc, char** argv) {
-    if (argc > 1 && QByteArray(argv[1]).startsWith("--child-"))
-        return childMain(argc, argv);
-    vexlo::test::isolateEnvironment();
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestLockWriteOrder tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+VEXLO_TEST_MAIN_WITH_CHILD(TestLockWriteOrder, childMain)
 
 #include "tst_lock_write_order.moc"

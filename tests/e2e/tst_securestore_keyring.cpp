@@ -225,14 +225,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    if (argc > 1 && QByteArray(argv[1]).startsWith("--child-"))
-        return childMain(argc, argv);
-    vexlo::test::isolateEnvironment();
-    QCoreApplication app(argc, argv);
-    TestSecureStoreKeyring tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+VEXLO_TEST_CORE_MAIN_WITH_CHILD(TestSecureStoreKeyring, childMain)
 
 #include "tst_securestore_keyring.moc"

@@ -283,13 +283,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    vexlo::test::isolateEnvironment();
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestSecureStoreLocked tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+VEXLO_TEST_MAIN(TestSecureStoreLocked)
 
 #include "tst_securestore_locked.moc"

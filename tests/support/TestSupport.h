@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtTest/qtestcase.h>
 
+#include <cstring>
 #include <functional>
 
 namespace vexlo::test {
@@ -50,22 +51,36 @@ int tryLoop(const std::function<bool()>& predicate, int timeoutMs);
     const int qt_test_i = vexlo::test::detail::tryLoop(                                                                \
         [&]() -> bool { return (expr) || (QTest::runningTest() && QTest::currentTestFailed()); }, timeoutValue);
 
-// QTEST_MAIN with an isolated environment.
-#define VEXLO_TEST_MAIN(TestObject)                                                                                    \
+namespace vexlo::test::detail {
+
+using ChildMain = int (*)(int argc, char** argv);
+
+// A test binary that its own tests start again as a child process, with a first argument
+// "--child-...": that run is the child's.
+inline bool runsChild(ChildMain child, int argc, char** argv) {
+    return child && argc > 1 && std::strncmp(argv[1], "--child-", 8) == 0;
+}
+
+} // namespace vexlo::test::detail
+
+#define VEXLO_DETAIL_TEST_MAIN(Application, TestObject, child, setUp)                                                  \
     int main(int argc, char** argv) {                                                                                  \
+        if (vexlo::test::detail::runsChild(child, argc, argv))                                                         \
+            return vexlo::test::detail::ChildMain(child)(argc, argv);                                                  \
         vexlo::test::isolateEnvironment();                                                                             \
-        QApplication app(argc, argv);                                                                                  \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        Application app(argc, argv);                                                                                   \
+        setUp;                                                                                                         \
         TestObject tc;                                                                                                 \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         return QTest::qExec(&tc, argc, argv);                                                                          \
     }
 
-#define VEXLO_TEST_CORE_MAIN(TestObject)                                                                               \
-    int main(int argc, char** argv) {                                                                                  \
-        vexlo::test::isolateEnvironment();                                                                             \
-        QCoreApplication app(argc, argv);                                                                              \
-        TestObject tc;                                                                                                 \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
-        return QTest::qExec(&tc, argc, argv);                                                                          \
-    }
+// QTEST_MAIN with an isolated environment; the _WITH_CHILD forms also run `childMain` when the binary
+// is started as a child ("--child-..." first).
+#define VEXLO_TEST_MAIN(TestObject)                                                                                    \
+    VEXLO_DETAIL_TEST_MAIN(QApplication, TestObject, nullptr, app.setAttribute(Qt::AA_Use96Dpi, true))
+#define VEXLO_TEST_MAIN_WITH_CHILD(TestObject, childMain)                                                              \
+    VEXLO_DETAIL_TEST_MAIN(QApplication, TestObject, childMain, app.setAttribute(Qt::AA_Use96Dpi, true))
+#define VEXLO_TEST_CORE_MAIN(TestObject) VEXLO_DETAIL_TEST_MAIN(QCoreApplication, TestObject, nullptr, (void)app)
+#define VEXLO_TEST_CORE_MAIN_WITH_CHILD(TestObject, childMain)                                                         \
+    VEXLO_DETAIL_TEST_MAIN(QCoreApplication, TestObject, childMain, (void)app)

@@ -38,7 +38,10 @@ void keepWarnings(QtMsgType type, const QMessageLogContext& context, const QStri
 }
 
 // One read with the keychain backend; prints the key's state, then each warning of the store.
+// "--child-read KEY [timeout ms]".
 int childMain(int argc, char** argv) {
+    if (argc < 3 || std::strcmp(argv[1], kChildArgument) != 0)
+        return 2;
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(keepWarnings);
     SecureStore::useKeychainBackend();
@@ -143,14 +146,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    if (argc > 2 && std::strcmp(argv[1], kChildArgument) == 0)
-        return childMain(argc, argv);
-    vexlo::test::isolateEnvironment();
-    QCoreApplication app(argc, argv);
-    TestSecureStoreNoService tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+VEXLO_TEST_CORE_MAIN_WITH_CHILD(TestSecureStoreNoService, childMain)
 
 #include "tst_securestore_no_service.moc"

@@ -88,19 +88,8 @@ QString ImageDownloadCache::diskPath(const QUrl& url) const {
     return m_diskDir + QLatin1Char('/') + QString::fromLatin1(key);
 }
 
-QPixmap ImageDownloadCache::cachedImage(const QUrl& url) {
-    if (const QPixmap* hit = m_memory.object(url))
-        return *hit;
-    const QString path = diskPath(url);
-    if (path.isEmpty() || !QFile::exists(path))
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QImage image = decodeBounded(&file);
-    if (image.isNull())
-        return {};
-    QPixmap pixmap = QPixmap::fromImage(image);
+QPixmap ImageDownloadCache::keep(const QUrl& url, const QImage& image) {
+    const QPixmap pixmap = QPixmap::fromImage(image);
     m_memory.insert(url, new QPixmap(pixmap), costKb(pixmap));
     return pixmap;
 }
@@ -174,10 +163,8 @@ void ImageDownloadCache::onDiskRead(const QUrl& url, const QImage& image) {
     if (it == m_pending.end() || !it->readingDisk) {
         // Nobody waits for this read any more (its views went, or another read answered them first);
         // what was read is kept for the next view.
-        if (!image.isNull()) {
-            const QPixmap pixmap = QPixmap::fromImage(image);
-            m_memory.insert(url, new QPixmap(pixmap), costKb(pixmap));
-        }
+        if (!image.isNull())
+            keep(url, image);
         return;
     }
     it->readingDisk = false;
@@ -187,10 +174,7 @@ void ImageDownloadCache::onDiskRead(const QUrl& url, const QImage& image) {
         startDownload(url);
         return;
     }
-    const Pending pending = m_pending.take(url);
-    const QPixmap pixmap = QPixmap::fromImage(image);
-    m_memory.insert(url, new QPixmap(pixmap), costKb(pixmap));
-    showOn(pending, url, pixmap);
+    showOn(m_pending.take(url), url, keep(url, image));
     emit finished(url, true);
 }
 
@@ -237,7 +221,7 @@ void ImageDownloadCache::onReplyFinished(QNetworkReply* reply, const QUrl& url) 
         if (bytes.size() <= kMaxImageBytes && buffer.open(QIODevice::ReadOnly)) {
             const QImage image = decodeBounded(&buffer);
             if (!image.isNull())
-                pixmap = QPixmap::fromImage(image);
+                pixmap = keep(url, image);
         }
     }
     if (pixmap.isNull()) {
@@ -245,7 +229,6 @@ void ImageDownloadCache::onReplyFinished(QNetworkReply* reply, const QUrl& url) 
         emit finished(url, false);
         return;
     }
-    m_memory.insert(url, new QPixmap(pixmap), costKb(pixmap));
     const QString path = diskPath(url);
     if (!path.isEmpty() && QDir().mkpath(m_diskDir)) {
         QSaveFile file(path);

@@ -25,8 +25,6 @@ public:
     void setImage(QLabel* view, const QUrl& url, const QPixmap& placeholder = {});
     void setImage(QLabel* view, const QString& address, const QPixmap& placeholder = {});
 
-    // From memory or disk, read here; a null pixmap when the address was never loaded.
-    QPixmap cachedImage(const QUrl& url);
     void clearMemory();
     // Tests point the disk cache at a folder of their own; empty turns the disk cache off.
     void setDiskDirectory(const QString& path);
@@ -46,6 +44,8 @@ private:
     void startDownloadSoon(const QUrl& url);
     void readFromDisk(const QUrl& url, const QString& path);
     void onDiskRead(const QUrl& url, const QImage& image);
+    // Into the memory cache; the pixmap it keeps.
+    QPixmap keep(const QUrl& url, const QImage& image);
     void onReplyFinished(QNetworkReply* reply, const QUrl& url);
     void dropUnwanted(const QUrl& url, QObject* gone);
     QString diskPath(const QUrl& url) const;
